@@ -49,6 +49,9 @@ public:
     oid_t getRoot();
     void setRoot(oid_t oid);
     void gc();
+    // Sets reached[i] when the working root reaches oids[i]. False (all set)
+    // when a damaged record stops the walk.
+    bool reachable(const oid_t* oids, size_t n, bool* reached);
     // Writes the record a store handle built (object_store.cpp).
     void storeObject(dbStoreHandle& handle);
     // A handle for a new record: the one last given back, or a new one.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace {
@@ -106,6 +107,17 @@ void dybase_set_gc_threshold(dybase_storage_t storage, int64_t allocated_delta)
 void dybase_gc(dybase_storage_t storage)
 {
     guarded([&] { database(storage)->gc(); });
+}
+
+void dybase_reachable(dybase_storage_t storage, const dybase_oid_t* oids, int n, char* reached)
+{
+    std::fill(reached, reached + n, 1);
+    guarded([&] {
+        std::unique_ptr<bool[]> r(new bool[size_t(n)]);
+        database(storage)->reachable(oids, size_t(n), r.get());
+        for (int i = 0; i < n; i++)
+            reached[i] = r[i] ? 1 : 0;
+    });
 }
 
 // ---- storing

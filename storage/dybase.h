@@ -36,6 +36,9 @@ dybase_oid_t dybase_allocate_object(dybase_storage_t storage);
 void dybase_deallocate_object(dybase_storage_t storage, dybase_oid_t oid);
 void dybase_set_gc_threshold(dybase_storage_t storage, int64_t allocated_delta);
 void dybase_gc(dybase_storage_t storage);
+// Sets reached[i] to 1 when the uncommitted root reaches oids[i], else 0.
+// A failure sets them all.
+void dybase_reachable(dybase_storage_t storage, const dybase_oid_t* oids, int n, char* reached);
 
 dybase_handle_t dybase_begin_store_object(dybase_storage_t storage, dybase_oid_t oid, const char* class_name);
 void dybase_store_object_field(dybase_handle_t handle, const char* field_name, int type, const void* value, int length);

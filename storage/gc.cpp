@@ -102,6 +102,27 @@ struct marker {
 
 } // namespace
 
+bool dbDatabase::reachable(const oid_t* oids, size_t n, bool* reached)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    std::fill(reached, reached + n, true);
+    if (!opened)
+        return false;
+    marker now(*this, false);
+    try {
+        if (oid_t root = workingRoot().rootObject)
+            now.mark(root);
+        now.run();
+    } catch (dbException& e) {
+        if (e.getErrCode() != 4)
+            throw;
+        return false; // damage: count everything as reached
+    }
+    for (size_t i = 0; i < n; i++)
+        reached[i] = now.marked(oids[i]);
+    return true;
+}
+
 void dbDatabase::collectIfRequested()
 {
     if (gcRequested && !gcDone && gcThreshold != 0)

@@ -104,6 +104,7 @@ struct storage {
     std::vector<stored_value> values; // the buffer of write_object
     bool writing = false;
     bool writable = false;
+    bool refused = false; // the pending exception is a value's refusal, to be named
 };
 
 // Set by the database's error handler; read around each write and commit.
@@ -620,6 +621,7 @@ int bigint64(JSContext* ctx, JSValueConst v, int64_t& out) {
 // not be written without it.
 bool to_stored(storage* s, JSValueConst v, stored_value& out) {
     JSContext* ctx = s->ctx;
+    s->refused = false;
     out.type = dybase_object_ref_type;
     out.u.oid = 0;
     out.ptr = &out.u;
@@ -638,7 +640,10 @@ bool to_stored(storage* s, JSValueConst v, stored_value& out) {
     } else if (JS_IsBigInt(ctx, v)) {
         int in_range = bigint64(ctx, v, out.u.l);
         if (in_range <= 0) {
-            if (in_range == 0) JS_ThrowTypeError(ctx, "a BigInt beyond 64 bits cannot be stored");
+            if (in_range == 0) {
+                JS_ThrowTypeError(ctx, "a BigInt beyond 64 bits cannot be stored");
+                s->refused = true;
+            }
             return false;
         }
         out.type = dybase_long_type;
@@ -647,6 +652,7 @@ bool to_stored(storage* s, JSValueConst v, stored_value& out) {
         // strings, as doubles with fewer digits. Refused, never changed.
         JS_ThrowTypeError(ctx, "a %s cannot be stored: the database has no kind for it",
             tag == JS_TAG_BIG_FLOAT ? "BigFloat" : "BigDecimal");
+        s->refused = true;
         return false;
     } else if (JS_IsString(v)) {
         // A string built by concatenation may be a rope.
@@ -678,6 +684,7 @@ bool to_stored(storage* s, JSValueConst v, stored_value& out) {
                 JS_FreeValue(ctx, JS_GetException(ctx)); // not an ArrayBuffer, or detached
             } else if (n > size_t(INT32_MAX)) {
                 JS_ThrowTypeError(ctx, "an ArrayBuffer of 2 GiB or more cannot be stored");
+                s->refused = true;
                 return false;
             } else {
                 out.type = dybase_bytes_type;
@@ -825,6 +832,29 @@ void release_values(JSContext* ctx, std::vector<stored_value>& vals) {
     for (auto& v : vals) v.release(ctx);
 }
 
+// Adds text to the message of the pending exception, when it is an error.
+void add_to_message(JSContext* ctx, const char* before, const char* text, const char* after) {
+    JSValue e = JS_GetException(ctx);
+    if (JS_IsError(ctx, e)) {
+        JSValue message = JS_GetPropertyStr(ctx, e, "message");
+        if (const char* m = JS_ToCString(ctx, message)) {
+            std::string full = std::string(m) + before + text + after;
+            JS_FreeCString(ctx, m);
+            JS_SetPropertyStr(ctx, e, "message", JS_NewStringLen(ctx, full.data(), full.size()));
+        }
+        JS_FreeValue(ctx, message);
+    }
+    JS_Throw(ctx, e);
+}
+
+// A refused value is named in its error, so the script learns which one
+// stopped the commit. Errors of the script's own getters are left as thrown.
+void name_refused(storage* s, const char* where) {
+    if (!s->refused || !JS_HasException(s->ctx)) return;
+    s->refused = false;
+    add_to_message(s->ctx, " (", where, ")");
+}
+
 bool write_array(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<stored_value>& vals) {
     JSContext* ctx = s->ctx;
     int64_t n = 0;
@@ -837,6 +867,11 @@ bool write_array(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<sto
         JSValue e = JS_GetPropertyUint32(ctx, obj, uint32_t(i));
         ok = !JS_IsException(e) && to_stored(s, e, vals[size_t(i)]);
         JS_FreeValue(ctx, e);
+        if (!ok) {
+            char where[32];
+            snprintf(where, sizeof where, "element %lld", static_cast<long long>(i));
+            name_refused(s, where);
+        }
     }
     dybase_handle_t h = ok ? dybase_begin_store_object(s->db, oid, "") : nullptr;
     if (h) {
@@ -859,6 +894,12 @@ bool write_fields(storage* s, dybase_oid_t oid, JSValueConst obj, std::vector<st
         JSValue v = props.take_value(i);
         ok = !JS_IsException(v) && to_stored(s, v, vals[i]);
         JS_FreeValue(ctx, v);
+        if (!ok) {
+            const char* name = JS_AtomToCString(ctx, props.atom(i));
+            std::string where = std::string("property \"") + (name ? name : "") + "\"";
+            if (name) JS_FreeCString(ctx, name);
+            name_refused(s, where.c_str());
+        }
     }
     // The shape only now: reading the values may have run getters that wrote
     // other objects and so changed the recent shapes.
@@ -912,27 +953,54 @@ void make_stub(JSContext* ctx, JSValueConst obj) {
     js_set_persistent_status(obj, not_loaded);
 }
 
+// Of the objects whose writes failed (s->pending, with what stopped each in
+// thrown), those the root no longer reaches leave the storage, and their
+// errors are dropped: they would never be read again, and the rest of the
+// transaction must not be held back by them.
+void drop_unreached(storage* s, std::vector<JSValue>& thrown) {
+    JSContext* ctx = s->ctx;
+    size_t n = s->pending.size();
+    std::vector<dybase_oid_t> oids(n);
+    for (size_t i = 0; i < n; ++i) oids[i] = s->pending[i].first;
+    std::vector<char> reached(n, 1);
+    dybase_reachable(s->db, oids.data(), int(n), reached.data());
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+        auto [oid, obj] = s->pending[i];
+        if (reached[i]) {
+            s->pending[kept] = s->pending[i];
+            thrown[kept++] = thrown[i];
+            continue;
+        }
+        js_set_persistent(ctx, obj, nullptr, 0, 0);
+        if (cached* c = s->objects.find(oid)) s->objects.erase(c);
+        JS_FreeValue(ctx, thrown[i]);
+        JS_FreeValue(ctx, obj);
+    }
+    s->pending.resize(kept);
+    thrown.resize(kept);
+}
+
 // Writes every modified object, and those its values newly bind (they join
-// the pending list as it is walked), then commits the database. False when
-// any write or the commit failed; the objects not written stay modified and
-// held for the next try. Closing keeps the written values in the objects:
-// they live on unbound and a script may still read them.
+// the pending list as it is walked), then commits the database. False when a
+// write the root still reaches, or the commit, failed: then nothing is
+// committed, and the objects not written stay modified and held for the next
+// try, the exception of the first of them pending. An object that could not
+// be written but that nothing reaches any more leaves the storage instead of
+// blocking this commit and every later one. Closing keeps the written values
+// in the objects: they live on unbound and a script may still read them.
 bool commit(storage* s, bool closing = false) {
-    bool ok = true;
-    JSValue thrown = JS_UNINITIALIZED; // the last write's exception, left pending at the end
+    JSContext* ctx = s->ctx;
     s->committing = true;
     size_t kept = 0; // entries not written stay at the front
+    std::vector<JSValue> thrown; // per entry kept, what stopped its write
     for (size_t i = 0; i < s->pending.size(); ++i) {
         auto [oid, obj] = s->pending[i]; // the hold moves to this frame
         void* owner = nullptr;
         dybase_oid_t bound = 0;
         if (js_is_persistent(obj, &owner, &bound) == modified && owner == s && bound == oid) {
             if (!write_object(s, oid, obj)) {
-                ok = false;
-                if (JS_HasException(s->ctx)) {
-                    JS_FreeValue(s->ctx, thrown);
-                    thrown = JS_GetException(s->ctx);
-                }
+                thrown.push_back(JS_HasException(ctx) ? JS_GetException(ctx) : JS_UNINITIALIZED);
                 // Still held, once: the collector counts each marked hold.
                 s->pending[kept] = s->pending[i];
                 if (kept++ != i) s->pending[i].second = JS_UNDEFINED;
@@ -942,20 +1010,27 @@ bool commit(storage* s, bool closing = false) {
             // clearing its values first would be wasted work. It leaves
             // the cache and its record here, while both are at hand.
             if (static_cast<JSRefCountHeader*>(JS_VALUE_GET_PTR(obj))->ref_count == 1) {
-                js_set_persistent(s->ctx, obj, nullptr, 0, 0);
+                js_set_persistent(ctx, obj, nullptr, 0, 0);
                 if (cached* c = s->objects.find(oid)) s->objects.erase(c);
             } else if (!closing) {
-                make_stub(s->ctx, obj);
+                make_stub(ctx, obj);
             }
         }
         s->pending[i].second = JS_UNDEFINED; // no longer marked
-        JS_FreeValue(s->ctx, obj);           // may free it, and its cache entry with it
+        JS_FreeValue(ctx, obj);              // may free it, and its cache entry with it
     }
     s->pending.resize(kept);
+    if (kept) drop_unreached(s, thrown);
+    kept = s->pending.size();
     if (kept == 0 && s->pending.capacity() > 4096) s->pending.shrink_to_fit();
     s->committing = false;
-    if (!ok) {
-        if (!JS_IsUninitialized(thrown)) JS_Throw(s->ctx, thrown);
+    if (kept) {
+        // The first failure is the one reported; the rest are let go.
+        for (size_t i = 0; i < thrown.size(); ++i) {
+            if (JS_IsUninitialized(thrown[i])) continue;
+            if (!JS_HasException(ctx)) JS_Throw(ctx, thrown[i]);
+            else JS_FreeValue(ctx, thrown[i]);
+        }
         return false;
     }
     db_failed = false;
@@ -1418,9 +1493,12 @@ JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*)
     dybase_close(s->db);
     s->db = nullptr;
     release(JS_GetRuntime(ctx), s);
-    // Closed all the same, the changes of the transaction lost: the
-    // script learns what stopped them.
-    if (!ok && JS_HasException(ctx)) return JS_EXCEPTION;
+    // Closed all the same, with what the last commit kept: the script
+    // learns what stopped the rest.
+    if (!ok && JS_HasException(ctx)) {
+        add_to_message(ctx, "; ", "closed with the last commit's state, the changes since were not kept", "");
+        return JS_EXCEPTION;
+    }
     return JS_NewBool(ctx, ok);
 }
 

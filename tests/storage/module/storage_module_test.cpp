@@ -681,13 +681,33 @@ TEST_F(storage_module, big_numbers_the_file_cannot_hold_are_refused_not_changed)
         var e3 = ""; try { s.commit(); } catch (x) { e3 = x.message; }
         s.root.huge = -(2n ** 63n);
         [e, e2, e3, s.commit(), keys.set(2.5m, {}), keys.length].join(" | "))"),
-        "TypeError: a BigFloat cannot be stored: the database has no kind for it | "
-        "a BigDecimal cannot be stored: the database has no kind for it | "
-        "a BigInt beyond 64 bits cannot be stored | true | false | 0");
+        "TypeError: a BigFloat cannot be stored: the database has no kind for it (property \"f\") | "
+        "a BigDecimal cannot be stored: the database has no kind for it (element 1) | "
+        "a BigInt beyond 64 bits cannot be stored (property \"huge\") | true | false | 0");
     EXPECT_EQ(run(R"(s.root.d = 1m; var e = ""; try { s.close(); } catch (x) { e = x.message; }
         s = storage.open(path); var r = s.root;
         [e, r.n, r.list.join(), "f" in r, "d" in r, r.huge === -(2n ** 63n), s.close()].join(" | "))"),
-        "a BigDecimal cannot be stored: the database has no kind for it | 2 | 1 | false | false | true | true");
+        "a BigDecimal cannot be stored: the database has no kind for it (property \"d\"); closed with the last "
+        "commit's state, the changes since were not kept | 2 | 1 | false | false | true | true");
+}
+
+// A refused value fails its own commit; once nothing stored reaches the
+// object that holds it, it blocks no later commit nor the close, and the
+// object lives on as plain data.
+TEST_F(storage_module, a_refused_value_the_root_no_longer_reaches_blocks_nothing) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {v: 1}; s.commit();
+        var bad = {v: 2n ** 70n, deep: {w: 2n ** 80n}}; s.root = bad;
+        var e = ""; try { s.commit(); } catch (x) { e = x.message; }
+        s.root = {v: 2, kept: {k: 3}};
+        var again = s.commit();
+        bad.v = 5n; s.root.kept.k = 4;
+        [e, again, s.commit(), s.close()].join(" | "))"),
+        "a BigInt beyond 64 bits cannot be stored (property \"v\") | true | true | true");
+    EXPECT_EQ(run(R"(s = storage.open(path); var r = s.root; var out = [r.v, r.kept.k, bad.v, bad.deep.w === 2n ** 80n];
+        s.root.list = [bad]; var e = ""; try { s.commit(); } catch (x) { e = x.message; }
+        try { s.close(); } catch (x) { out.push(e, x.message.endsWith("the changes since were not kept")); }
+        out.join(" | "))"),
+        "2 | 4 | 5 | true | a BigInt beyond 64 bits cannot be stored (property \"w\") | true");
 }
 
 // While one process holds a storage open for writing, another is refused
