@@ -58,7 +58,8 @@ public:
     // given for both ends select between them, else the caret goes to the start.
     bool set_text(view& v, element& el, tool::wchars text, tool::t_value<int> anchor_at,
                   tool::t_value<int> caret_at);
-    // The lines joined by CR LF; a childless line is an empty line.
+    // The lines joined by the line break the text came with; a childless
+    // line is an empty line.
     void get_text(view& v, element& el, tool::array<char16_t>& out);
     // The same with the selection's ends as offsets into it; an end in no
     // line leaves its offset as it was.
@@ -97,11 +98,24 @@ public:
     bool api_set_content(const tool::value& content);
     tool::value api_position(const bookmark& b) const;
     tool::ustring api_selection_text();
-    // The file: each line's text in UTF-8, CR LF between lines, none after the last.
+    // The text between two places, its lines joined by line_break().
+    tool::ustring range_text(view& v, const bookmark& start, const bookmark& end) const;
+    // The file: each line's text in UTF-8, the line break between lines,
+    // none after the last.
     tool::array<unsigned char> file_bytes() const;
+    // What goes between lines when the text is read or saved: the first
+    // break of the last whole text given (a file, `content`, `value`), so a
+    // file keeps its convention; LF when that text had none.
+    tool::wchars line_break() const { return tool::wchars(break_chars, break_length); }
     // The lines changed outside the undo history: a recorded step would
     // replay against other lines.
     void lines_changed(view& v);
+
+private:
+    // Takes the line break convention of a whole text.
+    void take_line_break(tool::wchars text);
+    const char16_t* break_chars = u"\n";
+    unsigned break_length = 1;
 };
 
 } // namespace html::behavior

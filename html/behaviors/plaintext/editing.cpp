@@ -166,10 +166,8 @@ bool plaintext_ctl::copy(view& v) {
     if (!caret.valid() || same_place(anchor, caret)) return false;
     bookmark s, e;
     normalized(s, e);
-    ostream_w os;
-    emit_range_text(v, os, s, e);
     // Emptied first: plain text is all the clipboard then holds.
-    return clipboard::set_text(os.out.items());
+    return clipboard::set_text(range_text(v, s, e).chars());
 }
 
 } // namespace html::behavior

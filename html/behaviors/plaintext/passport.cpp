@@ -144,9 +144,7 @@ tool::ustring plaintext_ctl::api_selection_text() {
     if (!v || !caret.valid()) return tool::ustring();
     bookmark s, e;
     normalized(s, e);
-    ostream_w os;
-    emit_range_text(*v, os, s, e);
-    return tool::ustring(os.out.items());
+    return range_text(*v, s, e);
 }
 
 // --- lines added and removed (outside the undo history)
@@ -301,6 +299,7 @@ bool plaintext_ctl::on_x_method_call(view& v, element* el, tool::chars name, con
         return true;
     }
     if (is("emptyDocument", 0)) {
+        take_line_break(tool::wchars()); // a new document: this system's LF
         select(v, bookmark(), bookmark());
         self->clear(&v);
         self->append(tool::handle<node>(new_line(tool::wchars()).get()), &v);

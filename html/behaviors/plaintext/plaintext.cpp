@@ -9,7 +9,9 @@
 #include "html/dom/caret_metrics.h"
 #include "html/dom/element.h"
 #include "html/dom/tag.h"
+#include "html/dom/range_emit.h"
 #include "html/dom/text.h"
+#include "html/view/ostreams.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
 #include "tool/environment.h"
@@ -99,8 +101,23 @@ bool plaintext_ctl::attach(view& v, element* el) {
 
 // --- lines in and out
 
+void plaintext_ctl::take_line_break(tool::wchars chars) {
+    break_chars = u"\n";
+    break_length = 1;
+    for (size_t i = 0; i < chars.length; ++i) {
+        if (chars[i] == u'\n') return;
+        if (chars[i] == u'\r') {
+            const bool pair = i + 1 < chars.length && chars[i + 1] == u'\n';
+            break_chars = pair ? u"\r\n" : u"\r";
+            break_length = pair ? 2 : 1;
+            return;
+        }
+    }
+}
+
 bool plaintext_ctl::set_text(view& v, element& el, tool::wchars chars, tool::t_value<int> anchor_at,
                              tool::t_value<int> caret_at) {
+    take_line_break(chars);
     // The script reactor leaves the lines alone.
     el.reconciliation_mode = 1;
     tool::array<tool::handle<node>> lines;
@@ -128,7 +145,7 @@ bool plaintext_ctl::set_text(view& v, element& el, tool::wchars chars, tool::t_v
                 else if (at >= len) ends[i] = bookmark(t, len - 1, true);
                 else ends[i] = bookmark(t, at, false);
             }
-            start += len + 2;
+            start += len + int(break_length);
         }
     }
     reset_history(v);
@@ -139,6 +156,25 @@ bool plaintext_ctl::set_text(view& v, element& el, tool::wchars chars, tool::t_v
     }
     select(v, ends[1], ends[0]);
     return true;
+}
+
+tool::ustring plaintext_ctl::range_text(view& v, const bookmark& start, const bookmark& end) const {
+    ostream_w os;
+    emit_range_text(v, os, start, end);
+    const tool::wchars lb = line_break();
+    if (lb == tool::wchars(u"\r\n")) return tool::ustring(os.out.items());
+    // The range's lines come joined by CR LF: the text's own break instead.
+    tool::array<char16_t> out;
+    const tool::wchars in = os.out.items();
+    for (size_t i = 0; i < in.length; ++i) {
+        if (in[i] == u'\r' && i + 1 < in.length && in[i + 1] == u'\n') {
+            out.push(lb);
+            ++i;
+        } else {
+            out.push(in[i]);
+        }
+    }
+    return tool::ustring(out.items());
 }
 
 void plaintext_ctl::get_text(view& v, element& el, tool::array<char16_t>& out) {
@@ -161,7 +197,7 @@ void plaintext_ctl::lines_text(const element& el, tool::array<char16_t>& out, to
     for (const tool::handle<node>& c : el.children) {
         if (!c->is_element()) continue;
         auto* line = static_cast<element*>(c.get());
-        if (any) out.push(tool::wchars(u"\r\n"));
+        if (any) out.push(line_break());
         any = true;
         // A caret on a childless line stands at the line's start.
         const node* holder = line->children.is_empty() ? static_cast<const node*>(line) : first_text(line);

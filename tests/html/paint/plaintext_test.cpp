@@ -99,9 +99,13 @@ TEST_F(plaintext, text_is_cut_into_lines_and_read_back) {
     } cases[] = {
         {u"", {""}, ""},
         {u"a", {"a"}, "a"},
-        {u"a\n", {"a", ""}, "a\r\n"},
+        {u"a\n", {"a", ""}, "a\n"},
+        // The first break sets the text's convention; the rest follow it.
         {u"a\r\nb\rc\nd", {"a", "b", "c", "d"}, "a\r\nb\r\nc\r\nd"},
-        {u"\n\n", {"", "", ""}, "\r\n\r\n"},
+        {u"a\nb\r\nc", {"a", "b", "c"}, "a\nb\nc"},
+        {u"a\rb", {"a", "b"}, "a\rb"},
+        {u"\n\n", {"", "", ""}, "\n\n"},
+        {u"\r\n\r\n", {"", "", ""}, "\r\n\r\n"},
     };
     open("");
     for (const auto& c : cases) {
@@ -155,7 +159,7 @@ TEST_F(plaintext, attaching_loads_values_and_answers_the_editor_queries) {
     tool::value v;
     text(u"p\nq");
     ASSERT_TRUE(ed->get_value(*w, e, v));
-    EXPECT_EQ(utf8(v.get(u"").chars()), "p\r\nq");
+    EXPECT_EQ(utf8(v.get(u"").chars()), "p\nq");
     ASSERT_TRUE(ed->set_value(*w, e, tool::value()));
     EXPECT_EQ(lines(), strings({""}));
 
@@ -177,7 +181,7 @@ TEST_F(plaintext, offsets_map_the_selection_both_ways) {
     tool::array<char16_t> out;
     tool::t_value<int> anchor_at, caret_at;
     ed->get_text(*w, *e, out, anchor_at, caret_at);
-    EXPECT_EQ(caret_at.val(), 5);
+    EXPECT_EQ(caret_at.val(), 4);
     EXPECT_EQ(anchor_at.val(), 0);
 
     // getContent then setContent keeps a caret at a line's end at that end.
@@ -191,8 +195,8 @@ TEST_F(plaintext, offsets_map_the_selection_both_ways) {
     out.clear();
     tool::t_value<int> a2, c2;
     ed->get_text(*w, *e, out, a2, c2);
-    EXPECT_EQ(c2.val(), 5);
-    EXPECT_EQ(a2.val(), 5);
+    EXPECT_EQ(c2.val(), 4);
+    EXPECT_EQ(a2.val(), 4);
     // Typing goes in at the end of the line.
     ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u"!"), bookmark()));
     EXPECT_EQ(lines(), strings({"a", "bc!"}));
@@ -325,7 +329,7 @@ TEST_F(plaintext, tab_indent_and_the_plain_clipboard) {
 TEST_F(plaintext, script_lines_content_and_selection) {
     open("");
     text(u"a\nb\nc");
-    EXPECT_EQ(utf8(ed->api_get_content().chars()), "a\r\nb\r\nc");
+    EXPECT_EQ(utf8(ed->api_get_content().chars()), "a\nb\nc");
     EXPECT_EQ(ed->line_count(), 3);
 
     ASSERT_TRUE(ed->api_set_content(tool::value(tool::ustring(u"x\n"))));
@@ -351,7 +355,7 @@ TEST_F(plaintext, script_lines_content_and_selection) {
     ASSERT_TRUE(ed->api_select_range(0, 0, 1, 99));
     EXPECT_EQ(where(ed->anchor_position()), "0,0");
     EXPECT_EQ(where(ed->caret_position()), "1,1");
-    EXPECT_EQ(utf8(ed->api_selection_text().chars()), "b\r\nc");
+    EXPECT_EQ(utf8(ed->api_selection_text().chars()), "b\nc");
     ASSERT_TRUE(ed->api_select_all());
     EXPECT_EQ(where(ed->caret_position()), "0,0");
 
@@ -393,7 +397,9 @@ TEST_F(plaintext, script_lines_content_and_selection) {
     EXPECT_EQ(lines(), strings({"top", "axb"}));
 }
 
-TEST_F(plaintext, files_are_utf8_lines_with_cr_lf_between) {
+// A file keeps the line break it came with: saving rewrites no line of an LF
+// file nor of a CR LF one; a new document uses LF.
+TEST_F(plaintext, files_are_utf8_lines_with_their_own_line_break_between) {
     open("");
     const std::string dir = ::testing::TempDir();
     const std::string path = dir + "/plaintext-saved.txt";
@@ -416,8 +422,27 @@ TEST_F(plaintext, files_are_utf8_lines_with_cr_lf_between) {
     EXPECT_FALSE(std::ifstream(path).good());
     w->doc()->set_url(own_url);
     ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
-    EXPECT_EQ(file(path), "a\r\n\r\nb\xC3\xA9");
+    EXPECT_EQ(file(path), "a\n\nb\xC3\xA9");
     EXPECT_FALSE(ed->is_modified());
+    for (const char* kept : {"x\r\ny\r\n", "x\ny\n"}) {
+        {
+            std::ofstream f(path, std::ios::binary);
+            f << kept;
+        }
+        text(u"other");
+        ASSERT_TRUE(ed->api_load(tool::ustring(tool::string(("file://" + path).c_str()).chars())));
+        for (int i = 0; i < 50 && ed->pending_request; ++i) w->run_idle();
+        EXPECT_EQ(lines(), strings({"x", "y", ""}));
+        ASSERT_TRUE(ed->api_append_line(tool::value(tool::ustring(u"z"))));
+        ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
+        EXPECT_EQ(file(path), std::string(kept) + (kept[1] == '\r' ? "\r\nz" : "\nz"));
+    }
+    tool::value none;
+    ASSERT_TRUE(ed->on_x_method_call(*w, e, tool::chars("emptyDocument"), nullptr, 0, none));
+    ASSERT_TRUE(ed->api_append_line(tool::value(tool::ustring(u"n"))));
+    EXPECT_EQ(utf8(ed->api_get_content().chars()), "\nn");
+    text(u"a\r\n\r\nb\u00e9");
+    ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
 
     // Loading the file gives the same lines, every one with its text.
     text(u"other");
