@@ -102,14 +102,10 @@ html::recti view::window_decoration() {
 
 bool view::move_window(const html::recti& r, bool client) {
     placement_mark = 1;
-    html::recti to = r;
-    if (client) {
-        html::recti d = window_decoration();
-        to = html::recti(r.s.x - d.s.x, r.s.y - d.s.y, r.e.x + d.e.x, r.e.y + d.e.y);
-    }
     desktop::window* w = native_window();
-    if (w) w->set_frame(to);
-    else frame = to;
+    if (w && client) w->set_client(r);
+    else if (w) w->set_frame(r);
+    else frame = r;
     on_size(client_dim());
     return w != nullptr;
 }

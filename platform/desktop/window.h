@@ -156,6 +156,12 @@ public:
     virtual recti decoration() = 0;
     // Moves and sizes the window frame.
     virtual void set_frame(const recti& r) = 0;
+    // Moves and sizes the client area: the frame around it is the
+    // decoration's.
+    virtual void set_client(const recti& r) {
+        const recti d = decoration();
+        set_frame(recti(r.s.x - d.s.x, r.s.y - d.s.y, r.e.x + d.e.x, r.e.y + d.e.y));
+    }
 
     virtual void show() = 0;
     virtual void hide() = 0;

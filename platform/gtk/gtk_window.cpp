@@ -43,13 +43,15 @@ public:
     recti frame_insets();
     recti with_menu_bar(recti insets);
     void set_frame(const recti& r) override;
+    void set_client(const recti& r) override;
+    void apply_asked_frame();
     void show() override { if (top) gtk_widget_show_all(top); }
     void hide() override { if (top) gtk_widget_hide(top); }
     bool is_visible() override { return top && gtk_widget_get_visible(top); }
     unsigned state() override;
     void minimize(bool on) override { if (top) on ? gtk_window_iconify(gw()) : gtk_window_deiconify(gw()); }
-    void maximize(bool on) override { unmapped.reset(); if (top) on ? gtk_window_maximize(gw()) : gtk_window_unmaximize(gw()); }
-    void set_fullscreen(bool on) override { unmapped.reset(); if (top) on ? gtk_window_fullscreen(gw()) : gtk_window_unfullscreen(gw()); }
+    void maximize(bool on) override { unmapped.reset(); frame_to_apply.reset(); if (top) on ? gtk_window_maximize(gw()) : gtk_window_unmaximize(gw()); }
+    void set_fullscreen(bool on) override { unmapped.reset(); frame_to_apply.reset(); if (top) on ? gtk_window_fullscreen(gw()) : gtk_window_unfullscreen(gw()); }
     void activate() override { if (top) gtk_window_present(gw()); }
     void raise() override {
         if (GdkWindow* w = top ? gtk_widget_get_window(top) : nullptr) gdk_window_raise(w);
@@ -65,7 +67,7 @@ public:
     }
     bool resizable() override { return top && gtk_window_get_resizable(gw()); }
     void set_keep_above(bool on) override { if (top) gtk_window_set_keep_above(gw(), on); }
-    void set_decorated(bool on) override { unmapped.reset(); if (top) gtk_window_set_decorated(gw(), on); }
+    void set_decorated(bool on) override { unmapped.reset(); frame_to_apply.reset(); if (top) gtk_window_set_decorated(gw(), on); }
     void set_size_hints(sizei min, sizei max, float aspect) override;
     void set_functions(bool minimizable, bool maximizable) override;
     void set_urgent(bool on) override { if (top) gtk_window_set_urgency_hint(gw(), on); }
@@ -138,6 +140,10 @@ public:
     // hints and the monitor's work area: several round trips each time. They
     // change only by our own calls, which drop this.
     std::optional<recti> unmapped;
+    // A frame asked for before the window manager framed the window: its
+    // size then went to the toplevel, and is made the frame's once the
+    // frame's extents are known.
+    std::optional<recti> frame_to_apply;
     bool rgba = false; // the window has an alpha channel
     bool presented = false; // a frame went to the screen
     // What was invalidated since the last frame, in the toplevel's
@@ -574,6 +580,10 @@ void gtk_window::set_frame(const recti& r) {
     // The toplevel takes the frame less the window manager's part; the
     // client rectangle is that less the menu bar too.
     const recti wm = frame_insets(), d = with_menu_bar(wm);
+    // Before the window manager frames it (unmapped, or mapped a moment
+    // ago) the frame's extents are not known yet.
+    if (!wm.s.x && !wm.s.y && !wm.e.x && !wm.e.y && gtk_window_get_decorated(gw())) frame_to_apply = r;
+    else frame_to_apply.reset();
     origin.reset(); // X may place it before telling
     unmapped.reset();
     gtk_window_move(gw(), r.s.x, r.s.y);
@@ -590,6 +600,12 @@ void gtk_window::set_frame(const recti& r) {
     initial = recti(r.s.x + d.s.x, r.s.y + d.s.y, r.e.x - d.e.x, r.e.y - d.e.y);
     // Placed before it shows: where it shows is no move.
     if (!gtk_widget_get_mapped(top)) last_place = r.s;
+}
+
+void gtk_window::set_client(const recti& r) {
+    desktop::window::set_client(r);
+    // The client area is what was asked for, framed or not.
+    frame_to_apply.reset();
 }
 
 unsigned gtk_window::state() {
@@ -933,8 +949,24 @@ gboolean gtk_window::on_state_event(GtkWidget*, GdkEventWindowState* e, gtk_wind
     return false;
 }
 
+// The frame asked for while unmapped, once the window manager's frame is
+// known (its extents come with a configuration or on their own): the same
+// box whether it was asked for before or after showing. A window without a
+// frame keeps the size it was given.
+void gtk_window::apply_asked_frame() {
+    if (!frame_to_apply || !top || !gtk_widget_get_mapped(top)) return;
+    const recti wm = frame_insets();
+    if (wm.s.x || wm.s.y || wm.e.x || wm.e.y) set_frame(*std::exchange(frame_to_apply, std::nullopt));
+}
+
 gboolean gtk_window::on_property_event(GtkWidget*, GdkEventProperty* e, gtk_window* self) {
     static const GdkAtom desktop = gdk_atom_intern_static_string("_NET_WM_DESKTOP");
+    static const GdkAtom extents = gdk_atom_intern_static_string("_NET_FRAME_EXTENTS");
+    if (e->atom == extents && e->state == GDK_PROPERTY_NEW_VALUE) {
+        tool::handle<gtk_window> hold(self);
+        self->apply_asked_frame();
+        return false;
+    }
     if (e->atom != desktop || e->state != GDK_PROPERTY_NEW_VALUE) return false;
     tool::handle<gtk_window> hold(self);
     if (self->sink) self->sink->on_space_changed();
@@ -945,6 +977,7 @@ gboolean gtk_window::on_configure_event(GtkWidget*, GdkEventConfigure*, gtk_wind
     tool::handle<gtk_window> hold(self);
     self->origin.reset();
     self->unmapped.reset();
+    self->apply_asked_frame();
     recti now = self->client_rect();
     recti was = std::exchange(self->last_frame, now);
     const pointi place = self->frame().s;

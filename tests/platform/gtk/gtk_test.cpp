@@ -1342,6 +1342,46 @@ TEST_F(gtk_windows, a_dialog_moved_as_it_shows_takes_the_client_size_asked_for) 
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// move() without the client flag sizes the frame, whether the window has
+// shown yet or not: a page that restores its saved frame at start no longer
+// grows by the window manager's frame on every start.
+TEST_F(gtk_windows, move_sizes_the_frame_before_and_after_the_window_shows) {
+    static const char markup[] = "<html><body></body></html>";
+    osx::native_view* opener = show_document(
+        app, tool::bytes(reinterpret_cast<const unsigned char*>(markup), sizeof markup - 1), "test:opener");
+    ASSERT_NE(opener, nullptr);
+    tool::handle<osx::view> ov(opener->engine());
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    using wm = gtk_test::framing_window_manager;
+    wm manager(d);
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
+    auto frame_on_server = [&](Window w) {
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        if (!w || !XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth)) return html::recti();
+        XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
+        return html::recti(x, y, x + int(width), y + int(height));
+    };
+    tool::value r;
+    ASSERT_TRUE(qjs::eval(ov.get(), "globalThis.W = new Window({html: '<p>w</p>'}); W.move(150, 120, 300, 200); 1", &r));
+    tool::handle<osx::view> wv(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
+    ASSERT_TRUE(wv && wv != ov);
+    const Window xid = GDK_WINDOW_XID(static_cast<GdkWindow*>(wv->native_window()->native()));
+    const html::recti asked(150, 120, 450, 320);
+    EXPECT_TRUE(turn_until([&] { return frame_on_server(manager.frame_of(xid)) == asked; }))
+        << "before showing: " << frame_on_server(manager.frame_of(xid)).width() << "x"
+        << frame_on_server(manager.frame_of(xid)).height();
+    ASSERT_TRUE(qjs::eval(ov.get(), "W.move(150, 120, 300, 200); 1", &r));
+    EXPECT_TRUE(turn_until([&] { return frame_on_server(manager.frame_of(xid)) == asked; }))
+        << "once shown: " << frame_on_server(manager.frame_of(xid)).width() << "x"
+        << frame_on_server(manager.frame_of(xid)).height();
+    qjs::eval(ov.get(), "W.close()", &r);
+    wv = nullptr;
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // The frame sample draws its own frame: the window maps without the window
 // manager's decoration, under its head's title, its caption and band answer
 // the hit test, and its close button closes it.

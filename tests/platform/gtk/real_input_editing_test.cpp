@@ -396,9 +396,8 @@ TEST_F(editing, the_files_message_boxes_fit_what_they_show_and_are_dialogs) {
             const char16_t* button;
             unsigned long answer;
         };
-        // The About box has no caption of its own: it takes the window's.
-        for (const ask& a :
-             {ask{"Discard changes?", u"new", XK_Escape}, ask{"* New text — Files", u"about", XK_Return}}) {
+        // The About box has no caption of its own: its content's type titles it.
+        for (const ask& a : {ask{"Discard changes?", u"new", XK_Escape}, ask{"information", u"about", XK_Return}}) {
             seen_box box;
             question_answerer q{a.title, a.answer, looker(box, manager.get())};
             q.watch();

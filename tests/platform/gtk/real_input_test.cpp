@@ -623,26 +623,26 @@ TEST_F(real_input, the_text_editors_take_their_editing_keys) {
     };
     const unsigned long shift = XK_Shift_L, ctrl = XK_Control_L;
     const step steps[] = {
-        {[&] { in->type("hello\nworld"); }, "hello\r\nworld", "hello<p>world</p>", "", 11},
-        {[&] { in->key(XK_BackSpace); }, "hello\r\nworl", "hello<p>worl</p>", nullptr, 1},
-        {[&] { in->key(XK_Home); in->key(XK_Delete); }, "hello\r\norl", "hello<p>orl</p>", nullptr, 1},
-        {[&] { in->key(XK_End); in->type("d"); }, "hello\r\norld", "hello<p>orld</p>", nullptr, 1},
+        {[&] { in->type("hello\nworld"); }, "hello\nworld", "hello<p>world</p>", "", 11},
+        {[&] { in->key(XK_BackSpace); }, "hello\nworl", "hello<p>worl</p>", nullptr, 1},
+        {[&] { in->key(XK_Home); in->key(XK_Delete); }, "hello\norl", "hello<p>orl</p>", nullptr, 1},
+        {[&] { in->key(XK_End); in->type("d"); }, "hello\norld", "hello<p>orld</p>", nullptr, 1},
         {[&] { in->key(XK_Left, {shift}); in->key(XK_Left, {shift}); },
-         "hello\r\norld", "hello<p>orld</p>", "ld", 0},
+         "hello\norld", "hello<p>orld</p>", "ld", 0},
         // The selection cut and pasted at the start of the line.
         {[&] { in->key(XK_x, {ctrl}); in->key(XK_Home); in->key(XK_v, {ctrl}); },
-         "hello\r\nldor", "hello<p>ldor</p>", "", 2},
-        {[&] { in->key(XK_z, {ctrl}); }, "hello\r\nor", "hello<p>or</p>", nullptr, 1},
-        {[&] { in->key(XK_y, {ctrl}); }, "hello\r\nldor", "hello<p>ldor</p>", nullptr, 1},
+         "hello\nldor", "hello<p>ldor</p>", "", 2},
+        {[&] { in->key(XK_z, {ctrl}); }, "hello\nor", "hello<p>or</p>", nullptr, 1},
+        {[&] { in->key(XK_y, {ctrl}); }, "hello\nldor", "hello<p>ldor</p>", nullptr, 1},
         // The line copied and pasted after itself.
         {[&] { in->key(XK_End); in->key(XK_Home, {shift}); in->key(XK_c, {ctrl}); },
-         "hello\r\nldor", "hello<p>ldor</p>", "ldor", 0},
+         "hello\nldor", "hello<p>ldor</p>", "ldor", 0},
         {[&] { in->key(XK_End); in->key(XK_v, {ctrl}); },
-         "hello\r\nldorldor", "hello<p>ldorldor</p>", "", 1},
+         "hello\nldorldor", "hello<p>ldorldor</p>", "", 1},
         {[&] { in->key(XK_a, {ctrl}); },
-         "hello\r\nldorldor", "hello<p>ldorldor</p>", nullptr, 0},
+         "hello\nldorldor", "hello<p>ldorldor</p>", nullptr, 0},
         {[&] { in->type("x"); }, "x", "x", "", 1},
-        {[&] { in->key(XK_z, {ctrl}); }, "hello\r\nldorldor", "hello<p>ldorldor</p>", nullptr, 1},
+        {[&] { in->key(XK_z, {ctrl}); }, "hello\nldorldor", "hello<p>ldorldor</p>", nullptr, 1},
     };
     for (const char* id : {"p", "r"}) {
         const bool plain = id[0] == 'p';
