@@ -1286,6 +1286,20 @@ TEST_F(gtk_windows, dialogs_and_owned_windows_stay_above_their_owner_and_no_tray
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+namespace {
+
+// A window's rectangle on the screen, as the server has it.
+html::recti rect_on_server(Display* d, Window w) {
+    Window root = 0, child = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!w || !XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth)) return html::recti();
+    XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
+    return html::recti(x, y, x + int(width), y + int(height));
+}
+
+} // namespace
+
 // A dialog moved to a client size just as it shows takes that size, on a
 // bare server and in the frame of a window manager, which adds its extents
 // round it. The frame was taken for the toplevel's size less the drawing
@@ -1298,15 +1312,7 @@ TEST_F(gtk_windows, a_dialog_moved_as_it_shows_takes_the_client_size_asked_for) 
     ASSERT_NE(opener, nullptr);
     tool::handle<osx::view> ov(opener->engine());
     Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    // The window's rectangle on the screen, as the server has it.
-    auto on_server = [&](Window w) {
-        Window root = 0, child = 0;
-        int x = 0, y = 0;
-        unsigned width = 0, height = 0, border = 0, depth = 0;
-        if (!w || !XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth)) return html::recti();
-        XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
-        return html::recti(x, y, x + int(width), y + int(height));
-    };
+    auto on_server = [&](Window w) { return rect_on_server(d, w); };
     using wm = gtk_test::framing_window_manager;
     for (bool framed : {false, true}) {
         std::unique_ptr<wm> manager;
@@ -1356,14 +1362,7 @@ TEST_F(gtk_windows, move_sizes_the_frame_before_and_after_the_window_shows) {
     wm manager(d);
     ASSERT_TRUE(manager);
     ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
-    auto frame_on_server = [&](Window w) {
-        Window root = 0, child = 0;
-        int x = 0, y = 0;
-        unsigned width = 0, height = 0, border = 0, depth = 0;
-        if (!w || !XGetGeometry(d, w, &root, &x, &y, &width, &height, &border, &depth)) return html::recti();
-        XTranslateCoordinates(d, w, root, 0, 0, &x, &y, &child);
-        return html::recti(x, y, x + int(width), y + int(height));
-    };
+    auto frame_on_server = [&](Window w) { return rect_on_server(d, w); };
     tool::value r;
     ASSERT_TRUE(qjs::eval(ov.get(), "globalThis.W = new Window({html: '<p>w</p>'}); W.move(150, 120, 300, 200); 1", &r));
     tool::handle<osx::view> wv(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
