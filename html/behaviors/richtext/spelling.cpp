@@ -131,6 +131,8 @@ void richtext_ctl::offer_suggestions(view& v, element* menu) {
         li->append(tool::handle<node>(new text(guesses[i].chars())), &v);
         box->insert(0, tool::handle<node>(li.get()), &v);
     }
+    // Set apart from the editing commands below, as in the fields' menu.
+    box->append(tool::handle<node>(new element(tag::HR)), &v);
 }
 
 void richtext_ctl::set_media_vars(view& v, element* el, const tool::value& vars, bool reset, bool update) {

@@ -659,7 +659,9 @@ TEST_F(richtext_spelling, the_menu_offers_the_guesses_in_order_and_one_replaces_
     EXPECT_EQ(utf8(box->atts.get(html::ATTR_CLASS).chars()), "suggestions");
     const tool::array<tool::ustring> guesses = ed->spell_checker->guesses(tool::wchars(u"wrold"));
     ASSERT_GT(guesses.size(), 0);
-    ASSERT_EQ(box->children.size(), guesses.size());
+    // The guesses, then a separator before the editing commands.
+    ASSERT_EQ(box->children.size(), guesses.size() + 1);
+    EXPECT_EQ(static_cast<element*>(box->children.last().get())->tag_id(), html::tag::HR);
     element* world = nullptr;
     for (int i = 0; i < guesses.size(); ++i) {
         auto* li = static_cast<element*>(box->children[i].get());
