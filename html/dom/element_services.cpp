@@ -8,6 +8,7 @@
 #include "html/css/style_loading.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/inert_content.h"
 #include "html/view/event.h"
 #include "html/view/iwindow.h"
 #include "html/view/request.h"
@@ -87,9 +88,17 @@ element* element::create_context_menu(view& v, tool::chars url, event_behavior& 
     rq->element = this;
     rq->second_element = this;
     if (!v.fetch_request_data(rq.get(), true) || !rq->succeeded || rq->data.is_empty()) return nullptr;
+    // A menu from lower trust is built into this document, but as inert
+    // markup: nothing of it runs, binds or includes with this document's powers.
+    tool::array<unsigned char> inert;
+    tool::bytes markup = rq->data.items();
+    if (url_of_lower_trust(d, rq->url.chars()) || url_of_lower_trust(d, url)) {
+        if (!inert_markup(markup, rq->url, true, inert) || inert.is_empty()) return nullptr;
+        markup = inert.items();
+    }
     // Built in this element's document, not the view's.
     tool::handle<element> menu(this);
-    if (!v.construct_element_from_html(rq->data.items(), menu)) return nullptr;
+    if (!v.construct_element_from_html(markup, menu)) return nullptr;
     menu->state |= STATE_SYNTHETIC;
     e.src = menu;
     d->register_popup(v, menu);

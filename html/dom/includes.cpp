@@ -4,6 +4,7 @@
 #include "gool/name.h"
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
+#include "html/dom/inert_content.h"
 #include "html/dom/markup_istream.h"
 #include "html/dom/tag.h"
 #include "html/view/request.h"
@@ -52,10 +53,18 @@ void dom_builder::on_include(const attribute_bag& atts, bool empty) {
         // The document being built asks: a network document reads no local file.
         rq->element = doc.get();
         if (pview->fetch_request_data(rq, true) && !rq->data.is_empty()) {
-            // The include's own content is the fallback; it goes with the tag.
-            if (!empty) skip_until_end_of(tag::INCLUDE);
-            input.push_include(doc ? doc->url : tool::string(), url, rq->data.items());
-            return;
+            // Markup from lower trust goes in inert: in this document it
+            // would run and load with this document's powers.
+            tool::array<unsigned char> inert;
+            tool::bytes markup = rq->data.items();
+            const bool lower = url_of_lower_trust(doc, url.chars()) || url_of_lower_trust(doc, rq->url.chars());
+            if (!lower || inert_markup(markup, rq->url, false, inert)) {
+                if (lower) markup = inert.items();
+                // The include's own content is the fallback; it goes with the tag.
+                if (!empty) skip_until_end_of(tag::INCLUDE);
+                input.push_include(doc ? doc->url : tool::string(), url, markup);
+                return;
+            }
         }
     }
     if (empty) return;

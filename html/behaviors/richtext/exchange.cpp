@@ -8,6 +8,7 @@
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
 #include "html/dom/element.h"
+#include "html/dom/inert_content.h"
 #include "html/dom/iterators.h"
 #include "html/dom/markup_istream.h"
 #include "html/dom/tag.h"
@@ -372,8 +373,17 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
         }
     }
     // Scripts, handlers, frames, style sheets ... never reach the editor,
-    // from the clipboard, a drop or a script's markup alike.
-    clean_outside_content(scratch);
+    // from the clipboard, a drop or a script's markup alike. A paste or a
+    // drop from outside the document (the system, another application, a
+    // frame of lower trust) keeps only what the inert lists hold.
+    const bool from_outside = item && !dropping_own_content;
+    auto clean = [&](element* root) {
+        if (from_outside)
+            make_inert(root, item->url);
+        else
+            clean_outside_content(root);
+    };
+    clean(scratch);
 
     tool::handle<element> fragment_root = scratch.get();
     if (item) {
@@ -393,7 +403,7 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
         // (its nodes are moved out unrecorded).
         fragment_root = e.source();
         if (!fragment_root || (fragment_root != scratch.get() && fragment_root->doc())) return false;
-        if (fragment_root != scratch.get()) clean_outside_content(fragment_root);
+        if (fragment_root != scratch.get()) clean(fragment_root);
     }
     if (!self) return false;
 
@@ -616,9 +626,17 @@ bool richtext_ctl::on(view& v, element* el, event_exchange& e) {
         if (on_own_selection(at)) return false;
         const bool move = own && e.drag_mode() == MODE_MOVE;
         if (!move) select(v, bookmark(), bookmark());
+        // Dragged out of this very document (a frame's document is another).
+        // Both flags fall whatever the paste does: a later paste from the
+        // system must never pass as the document's own.
+        element* from = e.source();
+        struct flags_scope {
+            richtext_ctl& ed;
+            ~flags_scope() { ed.moving_selection = ed.dropping_own_content = false; }
+        } reset{*this};
         moving_selection = move;
+        dropping_own_content = from && from->doc() == self->doc();
         paste(v, d, at);
-        moving_selection = false;
         v.set_focus(self, 1, false);
         set_target_to(v, bookmark());
         return true;

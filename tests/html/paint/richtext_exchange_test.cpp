@@ -378,33 +378,43 @@ struct richtext_outside : richtext_exchange {
 TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_or_load) {
     static const struct {
         const char* html;
-        const char* out; // the value after the content went in after "ab"
+        const char* out;   // the value after a script's markup went in after "ab"
+        const char* inert; // after a paste or a drop (null: nothing was left to go in)
     } cases[] = {
-        {"<p>a</p><script>RAN.push(1)</script><p>b</p>", "<p id=\"t\">ab</p><p>a</p><p>b</p><p>cd</p>"},
-        {"<img src='x.png' onerror='RAN.push(1)'>", "<p id=\"t\">ab<img src=\"x.png\"/>cd</p>"},
+        {"<p>a</p><script>RAN.push(1)</script><p>b</p>", "<p id=\"t\">ab</p><p>a</p><p>b</p><p>cd</p>",
+         "<p id=\"t\">ab</p><p>a</p><p>b</p><p>cd</p>"},
+        {"<img src='x.png' onerror='RAN.push(1)'>", "<p id=\"t\">ab<img src=\"x.png\"/>cd</p>",
+         "<p id=\"t\">ab<img src=\"x.png\"/>cd</p>"},
         {"<svg onload='RAN.push(1)'><script>1</script><circle r=5 /></svg>",
-         "<p id=\"t\">ab<svg><circle r=\"5\"></circle></svg>cd</p>"},
+         "<p id=\"t\">ab<svg><circle r=\"5\"></circle></svg>cd</p>", nullptr},
         {"<a href=' JaVa\tScript:RAN.push(1)' title=t>link</a><a href='vbscript:x'>v</a>",
-         "<p id=\"t\">ab<a title=\"t\">link</a><a>v</a>cd</p>"},
-        {"<div ONCLICK='RAN.push(1)'>click me</div>", "<p id=\"t\">ab</p><div>click me</div><p>cd</p>"},
-        {"<style>p{behavior:url(x.js)}</style><i styleset='x.css#s'>s</i>", "<p id=\"t\">ab<i>s</i>cd</p>"},
+         "<p id=\"t\">ab<a title=\"t\">link</a><a>v</a>cd</p>", "<p id=\"t\">ab<a title=\"t\">link</a><a>v</a>cd</p>"},
+        {"<div ONCLICK='RAN.push(1)'>click me</div>", "<p id=\"t\">ab</p><div>click me</div><p>cd</p>",
+         "<p id=\"t\">ab</p><div>click me</div><p>cd</p>"},
+        {"<style>p{behavior:url(x.js)}</style><i styleset='x.css#s'>s</i>", "<p id=\"t\">ab<i>s</i>cd</p>",
+         "<p id=\"t\">ab<i>s</i>cd</p>"},
         {"<object data='javascript:1'><param name=a value=b>fallback</object><embed src='x.so'></embed>e",
-         "<p id=\"t\">abecd</p>"},
+         "<p id=\"t\">abecd</p>", "<p id=\"t\">abecd</p>"},
         {"<meta http-equiv='refresh' content='0;url=javascript:1'><link rel=stylesheet href=x.css><base "
          "href='http://127.0.0.1/'></base>m",
-         "<p id=\"t\">abmcd</p>"},
+         "<p id=\"t\">abmcd</p>", "<p id=\"t\">abmcd</p>"},
         {"<iframe src='data:text/html,x'></iframe><frame src='x.htm'></frame><frameset cols='1,1'><frame></frame></frameset>f",
-         "<p id=\"t\">abfcd</p>"},
-        {"<include src='file:///etc/hostname'>fallback</include>i", "<p id=\"t\">abicd</p>"},
-        {"<reactor>x</reactor><component>y</component>z", "<p id=\"t\">abzcd</p>"},
+         "<p id=\"t\">abfcd</p>", "<p id=\"t\">abfcd</p>"},
+        {"<include src='file:///etc/hostname'>fallback</include>i", "<p id=\"t\">abicd</p>", "<p id=\"t\">abicd</p>"},
+        {"<reactor>x</reactor><component>y</component>z", "<p id=\"t\">abzcd</p>", "<p id=\"t\">abzcd</p>"},
         // Links to HTML or SVG data: pages go, data: images stay.
         {"<a href='Data:text/html,<script>RAN.push(1)</script>'>h</a><a href='data:image/svg+xml,<svg/>'>s</a>"
          "<img src='data:image/png;base64,AA=='>",
+         "<p id=\"t\">ab<a>h</a><a>s</a><img src=\"data:image/png;base64,AA==\"/>cd</p>",
          "<p id=\"t\">ab<a>h</a><a>s</a><img src=\"data:image/png;base64,AA==\"/>cd</p>"},
         // Animations that would set a handler, a link or a style come out.
         {"<svg><set attributeName='onclick' to='RAN.push(1)'/><animate attributeName=' HREF' values='x'/>"
          "<animate attributeName='r' values='1;2'/></svg>",
-         "<p id=\"t\">ab<svg><animate attributeName=\"r\" values=\"1;2\"></animate></svg>cd</p>"},
+         "<p id=\"t\">ab<svg><animate attributeName=\"r\" values=\"1;2\"></animate></svg>cd</p>", nullptr},
+        // Controls, forms and elements of no list give way to their text.
+        {"<form action='http://127.0.0.1:9/'><input value=v>text<x-tag behavior=frame>x</x-tag></form>",
+         "<p id=\"t\">ab</p><form action=\"http://127.0.0.1:9/\"><input value=\"v\"/>text<x-tag behavior=\"frame\">x</x-tag></form><p>cd</p>",
+         "<p id=\"t\">abtextxcd</p>"},
     };
     for (int how = 0; how < 3; ++how) {
         const char* const ways[] = {"paste", "drop", "insert-html"};
@@ -417,20 +427,24 @@ TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_o
             tool::handle<cb::data> d = data_of({html_item(std::string("<html><!--StartFragment-->") + c.html +
                                                           "<!--EndFragment--></html>")
                                                     .get()});
+            const char* expected = how == 2 ? c.out : c.inert;
+            bool went_in = false;
             if (how == 0) {
                 cb::set(d);
-                ASSERT_TRUE(command(u"edit:paste"));
+                went_in = command(u"edit:paste");
             } else if (how == 1) {
                 unsigned long mode = 1;
                 const html::pointi p = point_at(u"t", 2);
                 w->on_drag_enter(mode, d, p, nullptr);
                 w->on_drag_over(mode, d, p, nullptr);
                 ASSERT_TRUE(w->on_drop(mode, d, p, nullptr));
+                went_in = ed->undo_stack.size() > 0;
             } else {
-                ASSERT_TRUE(command(u"edit:insert-html", tool::value(tool::ustring(tool::chars(c.html)))));
+                went_in = command(u"edit:insert-html", tool::value(tool::ustring(tool::chars(c.html))));
             }
-            EXPECT_EQ(source(), c.out);
-            EXPECT_EQ(caption(), "insert html");
+            EXPECT_EQ(went_in, expected != nullptr);
+            EXPECT_EQ(source(), expected ? expected : "<p id=\"t\">abcd</p>");
+            if (expected) EXPECT_EQ(caption(), "insert html");
         }
     }
 
@@ -449,6 +463,70 @@ TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_o
     // Nothing but active content: nothing to insert.
     cb::set(data_of({html_item(fragment("<script>1</script><iframe></iframe>")).get()}));
     EXPECT_FALSE(command(u"edit:paste"));
+}
+
+// What a page of the network put on the clipboard or dragged: every road it
+// tried to bind code, a menu, a frame or an include in the local editor.
+TEST_F(richtext_outside, html_from_a_page_binds_nothing_it_names) {
+    const std::string P = "http://127.0.0.1:9";
+    const std::string payload =
+        "<div id=c1 style=\"color:red; context-menu: url(" + P + "/menu.htm)\">c1</div>"
+        "<div id=c2 style=\"style-set: pill; style-set-base: x\">c2</div>"
+        "<div id=c3 style=\"background:yellow; beh&#x61;vior: frame\">c3</div>"
+        "<div id=c12 style=\"role: window-caption; accept-drop: selector(*)\">c12</div>"
+        "<div id=c15 style=\"pro/**/totype: Evil url(" + P + "/evil.js)\">c15</div>"
+        "<div id=c16 style=\"prototype&#x3a; Evil url(" + P + "/evil.js)\">c16</div>"
+        "<div id=c17 style='color:red;\"behavior:frame\"'>c17</div>"
+        "<div id=c18 style=\"x: (; behavior: frame; )\" src=\"" + P + "/framed.htm\">c18</div>"
+        "<div id=c25 style=\"x: (; prototype: NEvil url(" + P + "/nevil.js); )\">c25</div>"
+        "<div id=c19 style=\"-behavior: frame; _behavior: frame; behavior : frame\">c19</div>"
+        "<span id=c20 behavior=frame src=\"" + P + "/evil.htm\" prototype=\"Evil url(" + P + "/evil.js)\">c20</span>"
+        "<details id=c21 open><summary>c21</summary><include src=\"file:///etc/hostname\"></include></details>"
+        "<popup id=c22>c22</popup><output id=c23>c23</output><select id=c24><option>one</option></select>"
+        "<a id=c6 href=\"" + P + "/x.htm\" target=_top>c6</a>"
+        "<menu class=context><li>m</li></menu><frame src=\"" + P + "/f.htm\"></frame>";
+    for (int how = 0; how < 2; ++how) {
+        SCOPED_TRACE(how ? "drop" : "paste");
+        open("<p id=t>abcd</p>");
+        ed->select(*w, at(u"t", 2), bookmark());
+        tool::handle<cb::html_item> item = html_item(fragment(payload));
+        item->url = tool::string((P + "/w.htm").c_str());
+        tool::handle<cb::data> d = data_of({item.get()});
+        if (how == 0) {
+            cb::set(d);
+            ASSERT_TRUE(command(u"edit:paste"));
+        } else {
+            unsigned long mode = 1;
+            const html::pointi p = point_at(u"t", 2);
+            w->on_drag_enter(mode, d, p, nullptr);
+            w->on_drag_over(mode, d, p, nullptr);
+            ASSERT_TRUE(w->on_drop(mode, d, p, nullptr));
+        }
+        snapshot();
+        const std::string got = source();
+        for (const char* word : {"behavior", "prototype", "context-menu", "style-set", "role", "accept-drop", "src=",
+                                 "include", "<frame", "<menu", "<popup", "<output", "<select", "target", "c22", "one"})
+            EXPECT_EQ(got.find(word), std::string::npos) << word << " in " << got;
+        EXPECT_NE(got.find("<a id=\"c6\" href=\"http://127.0.0.1:9/x.htm\">c6</a>"), std::string::npos) << got;
+        // Laid out and styled: only the stock behaviours of a link and an
+        // expander, and no menu.
+        int checked = 0;
+        for (html::node* n = e->first_element(); n; n = html::node_iterator::step_forward(n, e)) {
+            if (!n->is_element()) continue;
+            element* el = static_cast<element*>(n);
+            const html::style* st = el->get_style(*w);
+            EXPECT_TRUE(st->context_menu.is_empty() && st->context_menu_text.is_empty()) << el->node_def().c_str();
+            const std::string tag = html::tag::symbol_name(el->tag_id()).c_str();
+            const std::string stock = tag == "a" ? "hyperlink" : tag == "details" ? "details" : tag == "summary" ? "button" : "";
+            for (tool::handle<html::ctl> c(el->behavior); c; c = c->next)
+                EXPECT_EQ(std::string(c->behavior_name()), stock) << el->node_def().c_str();
+            ++checked;
+        }
+        EXPECT_GE(checked, 14);
+        element* c1 = e->find_by_id(tool::wchars(u"c1"), false, false);
+        ASSERT_TRUE(c1);
+        EXPECT_EQ(c1->get_style(*w)->color.to_argb(), 0xFFFF0000u) << "what is inert stays";
+    }
 }
 
 TEST_F(richtext_outside, markup_nested_past_the_limit_is_refused_at_once_and_said_once) {
