@@ -524,8 +524,8 @@ public:
     // While a drop of the editor's own selection with the move action is
     // pasted: the selection leaves its place wherever the drop point lies.
     bool moving_selection = false;
-    // While a drop from the editor's own document is pasted: its HTML is of
-    // the document's trust, not rebuilt as content from outside.
+    // While a drop of the editor's own selection is pasted: its HTML is the
+    // document's own, not rebuilt as content from outside.
     bool dropping_own_content = false;
     // The top step when the content was last loaded or saved; compared by identity only.
     const action* save_point = nullptr;

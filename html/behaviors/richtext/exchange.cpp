@@ -626,16 +626,16 @@ bool richtext_ctl::on(view& v, element* el, event_exchange& e) {
         if (on_own_selection(at)) return false;
         const bool move = own && e.drag_mode() == MODE_MOVE;
         if (!move) select(v, bookmark(), bookmark());
-        // Dragged out of this very document (a frame's document is another).
-        // Both flags fall whatever the paste does: a later paste from the
-        // system must never pass as the document's own.
-        element* from = e.source();
+        // Only the editor's own selection is the document's own content: a
+        // drag a script starts with an image names the window's document as
+        // its source, whichever document's script it is. Both flags fall
+        // whatever the paste does: a later paste must never pass as its own.
         struct flags_scope {
             richtext_ctl& ed;
             ~flags_scope() { ed.moving_selection = ed.dropping_own_content = false; }
         } reset{*this};
         moving_selection = move;
-        dropping_own_content = from && from->doc() == self->doc();
+        dropping_own_content = own;
         paste(v, d, at);
         v.set_focus(self, 1, false);
         set_target_to(v, bookmark());

@@ -485,8 +485,9 @@ TEST_F(richtext_outside, html_from_a_page_binds_nothing_it_names) {
         "<popup id=c22>c22</popup><output id=c23>c23</output><select id=c24><option>one</option></select>"
         "<a id=c6 href=\"" + P + "/x.htm\" target=_top>c6</a>"
         "<menu class=context><li>m</li></menu><frame src=\"" + P + "/f.htm\"></frame>";
-    for (int how = 0; how < 2; ++how) {
-        SCOPED_TRACE(how ? "drop" : "paste");
+    for (int how = 0; how < 3; ++how) {
+        // A script's drag with an image names the window's document as its source.
+        SCOPED_TRACE(how == 0 ? "paste" : how == 1 ? "drop" : "drop from the window's document");
         open("<p id=t>abcd</p>");
         ed->select(*w, at(u"t", 2), bookmark());
         tool::handle<cb::html_item> item = html_item(fragment(payload));
@@ -495,12 +496,19 @@ TEST_F(richtext_outside, html_from_a_page_binds_nothing_it_names) {
         if (how == 0) {
             cb::set(d);
             ASSERT_TRUE(command(u"edit:paste"));
-        } else {
+        } else if (how == 1) {
             unsigned long mode = 1;
             const html::pointi p = point_at(u"t", 2);
             w->on_drag_enter(mode, d, p, nullptr);
             w->on_drag_over(mode, d, p, nullptr);
             ASSERT_TRUE(w->on_drop(mode, d, p, nullptr));
+        } else {
+            html::event_exchange x(e, 3);
+            x.pos_in_view = point_at(u"t", 2);
+            x.exchange_data = tool::handle<tool::resource>(d.get());
+            x.drag = 1;
+            x.src = w->doc();
+            ASSERT_TRUE(ed->on(*w, e, x));
         }
         snapshot();
         const std::string got = source();
@@ -527,6 +535,13 @@ TEST_F(richtext_outside, html_from_a_page_binds_nothing_it_names) {
         ASSERT_TRUE(c1);
         EXPECT_EQ(c1->get_style(*w)->color.to_argb(), 0xFFFF0000u) << "what is inert stays";
     }
+    // The editor's own selection dragged within it is the document's own
+    // content: only what runs goes.
+    open("<p id=t>abcd</p>");
+    ed->select(*w, at(u"t", 1), at(u"t", 0));
+    tool::handle<cb::data> mine = data_of({html_item(fragment("<x-tag data-k=1 onclick='f()'>a</x-tag>")).get()});
+    EXPECT_TRUE(exchange(3, mine, point_at(u"t", 3), true, 1));
+    EXPECT_EQ(source(), "<p id=\"t\">abc</p><x-tag data-k=\"1\">a</x-tag><p>d</p>");
 }
 
 TEST_F(richtext_outside, markup_nested_past_the_limit_is_refused_at_once_and_said_once) {
