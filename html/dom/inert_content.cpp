@@ -139,11 +139,14 @@ bool is_raster_data(tool::wchars u) {
 }
 
 // The URL as the content meant it: against where the content came from. A
-// reader skips white space and controls inside a scheme, so they go first.
+// reader drops tabs and line breaks anywhere in a URL ("java\tscript:") and
+// white space and controls around it, so they go first.
 tool::ustring absolute(tool::wchars value, const tool::string& base) {
+    while (value.length && value[0] <= u' ') value.prune(1);
+    while (value.length && value.last() <= u' ') --value.length;
     tool::array<char16_t> squeezed;
     for (char16_t c : value)
-        if (c > u' ') squeezed.push(c);
+        if (c != u'\t' && c != u'\n' && c != u'\r') squeezed.push(c);
     tool::ustring u(squeezed.items());
     if (base.is_empty() || u.is_empty() || u[0] == u'#') return u;
     return tool::ustring(tool::combine_url(base, u.chars()).chars());
@@ -151,9 +154,16 @@ tool::ustring absolute(tool::wchars value, const tool::string& base) {
 
 // An image loads nothing but pixels: any address but a script or a page in
 // a data: URL.
-bool is_image_url(tool::wchars u) {
-    if (starts_with_nocase(u, u"data:")) return is_raster_data(u);
-    return !starts_with_nocase(u, u"javascript:") && !starts_with_nocase(u, u"vbscript:");
+bool is_image_url(tool::wchars url) {
+    // Read as a reader that skips every blank and control in a scheme would.
+    tool::array<char16_t> squeezed;
+    for (char16_t c : url)
+        if (c > u' ') squeezed.push(c);
+    for (tool::wchars u : {url, tool::wchars(squeezed.items())}) {
+        if (starts_with_nocase(u, u"data:") && !is_raster_data(u)) return false;
+        if (starts_with_nocase(u, u"javascript:") || starts_with_nocase(u, u"vbscript:")) return false;
+    }
+    return true;
 }
 
 // A link navigates the window that shows it: only to the network or mail,
@@ -360,23 +370,25 @@ void clean_attributes(const lists& l, element* e, const tool::string& base) {
         bool listed = false;
         for (const lists::attribute& a : l.attributes)
             listed = listed || (a.name == name && (a.element == 0xFFFFFFFFu || a.element == t));
-        if (!listed || !it.spelling.is_empty()) {
+        // A name given twice keeps its first item only: the one every reader
+        // (and set) finds.
+        if (!listed || !it.spelling.is_empty() || atts.find(it.name) != i) {
             atts.remove_at(i);
             continue;
         }
+        tool::ustring value;
         if (name == l.href || name == l.src) {
-            const tool::ustring u = absolute(it.value.chars(), base);
-            if (!(name == l.href ? is_link_url(u.chars()) : is_image_url(u.chars())))
-                atts.remove_at(i);
-            else if (!(u == it.value))
-                atts.items[i].value = u;
+            value = absolute(it.value.chars(), base);
+            if (!(name == l.href ? is_link_url(value.chars()) : is_image_url(value.chars()))) value = tool::ustring();
         } else if (name == l.style) {
-            const tool::ustring kept = inert_style(it.value.chars(), base);
-            if (kept.is_empty())
-                atts.remove_at(i);
-            else if (!(kept == it.value))
-                atts.items[i].value = kept;
+            value = inert_style(it.value.chars(), base);
+        } else {
+            continue;
         }
+        if (value.is_empty())
+            atts.remove_at(i);
+        else
+            atts.set(it.name, value.chars());
     }
 }
 
