@@ -372,6 +372,13 @@ struct richtext_outside : richtext_exchange {
         EXPECT_TRUE(ed->get_value(*w, e, v));
         return utf8(v.get().chars());
     }
+    // A drop through the view, as the desktop delivers one.
+    bool drop_at(cb::data* d, html::pointi p) {
+        unsigned long mode = 1;
+        w->on_drag_enter(mode, d, p, nullptr);
+        w->on_drag_over(mode, d, p, nullptr);
+        return w->on_drop(mode, d, p, nullptr);
+    }
     tool::handle<said> messages = new said();
 };
 
@@ -433,11 +440,7 @@ TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_o
                 cb::set(d);
                 went_in = command(u"edit:paste");
             } else if (how == 1) {
-                unsigned long mode = 1;
-                const html::pointi p = point_at(u"t", 2);
-                w->on_drag_enter(mode, d, p, nullptr);
-                w->on_drag_over(mode, d, p, nullptr);
-                ASSERT_TRUE(w->on_drop(mode, d, p, nullptr));
+                ASSERT_TRUE(drop_at(d, point_at(u"t", 2)));
                 went_in = ed->undo_stack.size() > 0;
             } else {
                 went_in = command(u"edit:insert-html", tool::value(tool::ustring(tool::chars(c.html))));
@@ -497,11 +500,7 @@ TEST_F(richtext_outside, html_from_a_page_binds_nothing_it_names) {
             cb::set(d);
             ASSERT_TRUE(command(u"edit:paste"));
         } else if (how == 1) {
-            unsigned long mode = 1;
-            const html::pointi p = point_at(u"t", 2);
-            w->on_drag_enter(mode, d, p, nullptr);
-            w->on_drag_over(mode, d, p, nullptr);
-            ASSERT_TRUE(w->on_drop(mode, d, p, nullptr));
+            ASSERT_TRUE(drop_at(d, point_at(u"t", 2)));
         } else {
             html::event_exchange x(e, 3);
             x.pos_in_view = point_at(u"t", 2);
