@@ -16,9 +16,12 @@ pump::~pump() = default;
 
 void pump::stop() {
     tool::critical_section cs(guard);
-    auto live = requests; // cancelling ends requests, which edits the list
-    for (auto& w : live)
-        if (request* rq = w.ptr()) rq->cancel();
+    // Held while the list is walked: cancelling ends requests, which edits
+    // the list, and a dispatch may let go of a request still to be cancelled.
+    tool::array<tool::handle<request>> live;
+    for (auto& w : requests)
+        if (request* rq = w.ptr()) live.push(rq);
+    for (request* rq : live) rq->cancel();
     active = false;
     client = nullptr;
     requests.clear();

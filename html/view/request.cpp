@@ -231,6 +231,9 @@ void request::data_chunk_arrived(tool::bytes chunk) {
 
 void request::cancel() {
     if (consumed == 1) return;
+    // Held for the whole call: the client's abort lets go of the reference
+    // its transfer held, and the dispatch may drop the last other one.
+    tool::handle<request> hold(this);
     status = 0;
     succeeded = false;
     done.exchange(1);
@@ -241,8 +244,6 @@ void request::cancel() {
     bool on_its_way = !abandoned_flag.exchange(true, std::memory_order_acq_rel);
     if (pump* p = owner.ptr()) {
         if (on_its_way && p->client) p->client->abort(this);
-        // Held across the dispatch: it may drop the last other reference.
-        tool::handle<request> hold(this);
         p->dispatch_request(hold);
         owner = nullptr;
     }

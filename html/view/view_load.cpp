@@ -379,6 +379,10 @@ void view::dispatch_request(tool::handle<request> rq) {
     if (rq->run_callbacks()) return;
     if (on_data_loaded(rq)) return;
     if (rq->synchronous) return;
+    // An element that asked and is gone since gets nothing, and nobody takes
+    // it in its place: the page a removed frame asked for is no document of
+    // the window's.
+    if (!el && rq->element.proxy()) return;
     if (el) {
         if (rq->add_recipient(el)) on_request_data_arrived(el, rq);
         if (el->pview()) el->on_data_arrived(*this, rq);

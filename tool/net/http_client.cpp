@@ -224,6 +224,7 @@ void http_connection::handle_read(bytes data) {
         if (rq) {
             tool::debug_printf(0, 1, "HTTP: malformed response from %s: %s\n", url.compose(false, true).c_str(),
                                http_errno_description(HTTP_PARSER_ERRNO(&parser)));
+            rq->failure = "the server's response is malformed";
             finish(520, false);
         }
         stop();
@@ -241,7 +242,10 @@ void http_connection::handle_close() {
         fetch(next);
         return;
     }
-    if (!retry_elsewhere()) finish(response_started ? 520 : 0, false);
+    if (retry_elsewhere()) return;
+    rq->failure = response_started ? "the connection closed before the response was complete"
+                                   : "the connection closed without an answer";
+    finish(response_started ? 520 : 0, false);
 }
 
 // A kept-alive connection the server closed just as it was reused: nothing of
@@ -411,6 +415,7 @@ void http_connection::wait_expired() {
         return;
     }
     tool::debug_printf(0, 1, "HTTP: %s: no answer in %u ms\n", url.compose(false, true).c_str(), wait_ms);
+    rq->failure.format("no answer in %u ms", wait_ms);
     finish(0, false);
     stop();
 }

@@ -99,19 +99,47 @@ int http_server::connections() {
     return accepted;
 }
 
+int http_server::holding() {
+    std::lock_guard<std::mutex> l(guard);
+    return held;
+}
+
+int http_server::closed_while_held() {
+    std::lock_guard<std::mutex> l(guard);
+    return closed_held;
+}
+
+void http_server::release() {
+    std::lock_guard<std::mutex> l(guard);
+    released = true;
+}
+
 void http_server::run() {
     struct conn {
         int fd;
         int number;
         std::string buf;
+        std::string later{}; // held until the release
+        bool holds = false;
     };
     std::vector<conn> conns;
     long long end = now_ms() + lifetime_ms;
     while (listener >= 0 && now_ms() < end) {
+        bool release_now = false;
         {
             std::lock_guard<std::mutex> l(guard);
             if (quit) break;
+            release_now = released;
         }
+        for (auto& c : conns) {
+            if (!c.holds || !release_now) continue;
+            send(c.fd, c.later.data(), c.later.size(), MSG_NOSIGNAL);
+            close(c.fd);
+            c.fd = -1;
+            std::lock_guard<std::mutex> l(guard);
+            --held;
+        }
+        std::erase_if(conns, [](const conn& c) { return c.fd < 0; });
         std::vector<pollfd> fds{{listener, POLLIN, 0}};
         for (auto& c : conns) fds.push_back({c.fd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), 20) <= 0) continue;
@@ -129,7 +157,12 @@ void http_server::run() {
             ssize_t n = recv(c.fd, tmp, sizeof tmp, 0);
             bool drop = n <= 0;
             if (n > 0) c.buf.append(tmp, size_t(n));
-            while (!drop) {
+            if (drop && c.holds) {
+                std::lock_guard<std::mutex> l(guard);
+                --held;
+                ++closed_held;
+            }
+            while (!drop && !c.holds) {
                 size_t len = request_length(c.buf);
                 if (!len) break;
                 std::string rq = c.buf.substr(0, len);
@@ -142,6 +175,12 @@ void http_server::run() {
                 if (r.delay_ms) std::this_thread::sleep_for(std::chrono::milliseconds(r.delay_ms));
                 if (!r.bytes.empty()) send(c.fd, r.bytes.data(), r.bytes.size(), MSG_NOSIGNAL);
                 drop = r.close;
+                if (!r.later.empty() && !drop) {
+                    c.later = std::move(r.later);
+                    c.holds = true;
+                    std::lock_guard<std::mutex> l(guard);
+                    ++held;
+                }
             }
             if (drop) {
                 close(c.fd);

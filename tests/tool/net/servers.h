@@ -17,6 +17,9 @@ struct reply {
     std::string bytes;     // sent as they are
     bool close = false;    // close the connection after sending
     int delay_ms = 0;      // wait before answering
+    // Sent once the test releases the server, after which the connection
+    // closes; until then the connection holds (empty: nothing is held).
+    std::string later{};
 };
 
 class http_server {
@@ -28,6 +31,12 @@ public:
     int port() const { return port_; }
     std::vector<std::string> requests();
     int connections();
+    // Connections that hold the rest of their answer now.
+    int holding();
+    // Held connections the client closed before they were released.
+    int closed_while_held();
+    // Sends what every holding connection holds, now and from now on.
+    void release();
 
 private:
     void run();
@@ -37,6 +46,9 @@ private:
     std::mutex guard;
     std::vector<std::string> seen;
     int accepted = 0;
+    int held = 0;
+    int closed_held = 0;
+    bool released = false;
     bool quit = false;
     std::thread thread;
 };

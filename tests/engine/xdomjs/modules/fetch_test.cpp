@@ -7,6 +7,8 @@
 #include "engine/xdomjs/os_modules_fixture.h"
 #include "engine/xdomjs/window/xview.h"
 #include "fake_pump.h"
+#include "html/behaviors/ctl_factory.h"
+#include "html/behaviors/frame.h"
 #include "html/view/headless_window.h"
 #include "html/view/pump.h"
 #include "servers.h"
@@ -124,6 +126,190 @@ TEST_F(network_script, the_window_hears_of_requests_and_may_answer_them) {
     bool reported = false;
     for (const std::string& l : out->lines) reported |= l.find("handler failed") != std::string::npos;
     EXPECT_TRUE(reported);
+}
+
+// --- giving up a request ----------------------------------------------------------
+
+// Where a request stands when it is given up: its connection still being
+// made, the server holding its answer, half of its body arrived, answered.
+enum class stage { queued, sent, receiving, done };
+
+std::string stage_name(const ::testing::TestParamInfo<stage>& i) {
+    static const char* const names[] = {"queued", "sent", "receiving", "done"};
+    return names[int(i.param)];
+}
+
+const std::string whole = net_test::response("200 OK", "hello world");
+
+// The answer in the stage: nothing yet (all of it held), the head and part
+// of the body (the last 6 bytes held), or all of it.
+net_test::reply held_in(stage s, const std::string& all = whole) {
+    if (s == stage::done) return {all};
+    if (s == stage::receiving) return {all.substr(0, all.size() - 6), false, 0, all.substr(all.size() - 6)};
+    return {"", false, 0, all};
+}
+
+class give_up : public network_script, public ::testing::WithParamInterface<stage> {
+protected:
+    void SetUp() override {
+        network_script::SetUp();
+        html::ctl_factory::add(new html::behavior::frame_ctl_factory());
+    }
+    void TearDown() override {
+        network_script::TearDown();
+        html::ctl_factory::remove(tool::chars("frame"));
+    }
+    // Fetches `url` through a Request object `q` (else by its text alone, so
+    // that the client holds the only reference); `log` tells how it settled.
+    void start(const std::string& url, bool as_object = true) {
+        std::string src = "var log = [], q = " + (as_object ? "new Request('" + url + "')" : "'" + url + "'") + ";"
+                          "fetch(q).then(r => log.push('resolved ' + r.status + ' ' + r.text()),"
+                          " e => log.push('rejected ' + e.message.replace(/^.*:\\d+\\//, '/')))";
+        run_case(ctx, src.c_str());
+    }
+    // Steps until the window's request reached the stage on the server;
+    // done is the fetch settled (by_log), else the request dispatched.
+    bool reach(stage s, net_test::http_server& server, bool by_log = true) {
+        auto first = [&] { return w->requests.is_empty() ? nullptr : w->requests[0].ptr(); };
+        switch (s) {
+        case stage::queued: return step([&] { return first() != nullptr; });
+        case stage::sent: return step([&] { return server.holding() > 0; });
+        case stage::receiving: return step([&] { return server.holding() > 0 && first() && first()->received > 0; });
+        case stage::done:
+            return step([&] { return by_log ? run_case(ctx, "log.length") == "1" : w->requests.is_empty(); });
+        }
+        return false;
+    }
+    // A page with a frame that loads /f.htm from the server.
+    void load_framed(net_test::http_server& server) {
+        load("<html style='display:block'><body><p>main</p><frame style='behavior:frame' src='http://127.0.0.1:" +
+             std::to_string(server.port()) + "/f.htm'></frame></body></html>");
+    }
+    // The frame goes; what it asked for then arrives, and the page stays.
+    void take_out_the_frame(net_test::http_server& server) {
+        run_case(ctx, "document.$('frame').remove()");
+        JS_RunGC(JS_GetRuntime(ctx));
+        server.release();
+        EXPECT_TRUE(step([&] { return w->requests.is_empty(); }));
+        EXPECT_EQ(std::string(w->doc()->url.c_str()), "file:///app/index.htm");
+        EXPECT_EQ(run_case(ctx, "document.documentElement.textContent"), "main");
+    }
+    std::string settled() {
+        step([&] { return run_case(ctx, "log.length") != "0"; });
+        return run_case(ctx, "log.join('|')");
+    }
+    // What the server holds was given up with the request: its connection closed.
+    void expect_connection_closed(stage s, net_test::http_server& server) {
+        if (s == stage::sent || s == stage::receiving)
+            EXPECT_TRUE(step([&] { return server.closed_while_held() == 1; }));
+        server.release(); // a connection the queued request made late gets its answer
+        EXPECT_TRUE(step([&] { return w->requests.is_empty(); }));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(every_stage, give_up,
+                         ::testing::Values(stage::queued, stage::sent, stage::receiving, stage::done), stage_name);
+
+TEST_P(give_up, closing_the_window) {
+    net_test::http_server server([&](const std::string&, int) { return held_in(GetParam()); });
+    start("http://127.0.0.1:" + std::to_string(server.port()) + "/r", false);
+    ASSERT_TRUE(reach(GetParam(), server));
+    w->stop();
+    EXPECT_TRUE(w->requests.is_empty());
+    if (GetParam() == stage::sent || GetParam() == stage::receiving)
+        EXPECT_TRUE(step([&] { return server.closed_while_held() == 1; }));
+}
+
+TEST_P(give_up, aborting_it) {
+    net_test::http_server server([&](const std::string&, int) { return held_in(GetParam()); });
+    start("http://127.0.0.1:" + std::to_string(server.port()) + "/r");
+    ASSERT_TRUE(reach(GetParam(), server));
+    run_case(ctx, "q.abort()");
+    EXPECT_EQ(settled(), GetParam() == stage::done ? "resolved 200 hello world" : "rejected /r: aborted");
+    expect_connection_closed(GetParam(), server);
+    EXPECT_EQ(run_case(ctx, "log.length"), "1");
+}
+
+// The document that asked goes; its request ends without reaching the next one.
+TEST_P(give_up, navigating_away) {
+    net_test::http_server server([&](const std::string&, int) { return held_in(GetParam()); });
+    start("http://127.0.0.1:" + std::to_string(server.port()) + "/r");
+    ASSERT_TRUE(reach(GetParam(), server));
+    load("<p>next</p>", "file:///app/next.htm");
+    run_case(ctx, "var log = []");
+    server.release();
+    EXPECT_TRUE(step([&] { return w->requests.is_empty(); }));
+    EXPECT_EQ(std::string(w->doc()->url.c_str()), "file:///app/next.htm");
+    EXPECT_EQ(run_case(ctx, "document.documentElement.textContent + log.length"), "next0");
+}
+
+// A redirect followed: the request is given up while its second leg stands
+// in the stage (queued: the redirect has arrived, the next connection is
+// being made).
+TEST_P(give_up, aborting_it_after_a_redirect) {
+    net_test::http_server server([&](const std::string& rq, int) -> net_test::reply {
+        if (rq.find("/r HTTP") != std::string::npos)
+            return {net_test::response("302 Found", "", "Location: /r2\r\nConnection: close\r\n"), true};
+        return held_in(GetParam());
+    });
+    start("http://127.0.0.1:" + std::to_string(server.port()) + "/r");
+    if (GetParam() == stage::queued)
+        ASSERT_TRUE(step([&] { return !w->requests.is_empty() && !w->requests[0].ptr()->content_url.is_empty(); }));
+    else
+        ASSERT_TRUE(reach(GetParam(), server));
+    run_case(ctx, "q.abort()");
+    EXPECT_EQ(settled(), GetParam() == stage::done ? "resolved 200 hello world" : "rejected /r: aborted");
+    expect_connection_closed(GetParam(), server);
+}
+
+// The transfer fails in the stage (queued: nobody listens), and the failed
+// request is given up again by its script and its window: it rejects once,
+// saying why.
+TEST_P(give_up, a_failed_transfer) {
+    net_test::http_server server([&](const std::string&, int) -> net_test::reply {
+        if (GetParam() == stage::done) return {whole, true};
+        if (GetParam() == stage::receiving) return {whole.substr(0, whole.size() - 6), true};
+        return {"", true};
+    });
+    int port = GetParam() == stage::queued ? net_test::unused_port() : server.port();
+    start("http://127.0.0.1:" + std::to_string(port) + "/r");
+    static const char* const why[] = {"rejected /r: connection refused",
+                                      "rejected /r: the connection closed without an answer",
+                                      "rejected /r: the connection closed before the response was complete",
+                                      "resolved 200 hello world"};
+    EXPECT_EQ(settled(), why[int(GetParam())]);
+    run_case(ctx, "q.abort()");
+    run_jobs();
+    EXPECT_EQ(run_case(ctx, "log.length"), "1");
+    EXPECT_TRUE(w->requests.is_empty());
+    w->stop();
+}
+
+// A frame's document asks (its page, or its script's fetch) and the frame
+// is taken out of the page: what arrives later loads nowhere, least of all
+// in place of the window's document.
+TEST_P(give_up, taking_out_a_frame_loading_its_page) {
+    const std::string page = net_test::response("200 OK", "<p>in frame</p>", "Content-Type: text/html\r\n");
+    net_test::http_server server([&](const std::string&, int) { return held_in(GetParam(), page); });
+    load_framed(server);
+    ASSERT_TRUE(reach(GetParam(), server, false));
+    take_out_the_frame(server);
+}
+
+TEST_P(give_up, taking_out_a_frame_whose_script_fetches) {
+    net_test::http_server server([&](const std::string& rq, int) -> net_test::reply {
+        if (rq.find("/f.htm HTTP") != std::string::npos)
+            return {net_test::response("200 OK", "<p>in frame</p><script>fetch('/r')</script>", "Content-Type: text/html\r\n")};
+        return held_in(GetParam());
+    });
+    load_framed(server);
+    // The frame's page has come when its fetch is the request on the way.
+    ASSERT_TRUE(step([&] {
+        return server.requests().size() == 2 ||
+               (!w->requests.is_empty() && std::string(w->requests[0].ptr()->url.c_str()).ends_with("/r"));
+    }));
+    ASSERT_TRUE(reach(GetParam(), server, false));
+    take_out_the_frame(server);
 }
 
 // --- WebSocket -----------------------------------------------------------------
