@@ -128,6 +128,10 @@ public:
     // for a page: no local file is read for one without LOCAL_ORIGIN, and
     // the page gets no more. -1: the requesting element's document decides.
     int features_cap = -1;
+    // The origin of the page whose script asked, when that page is of
+    // lower trust (request_origin.h); empty: the asker reads what it gets.
+    tool::string reader_origin;
+    bool with_credentials = false; // fetch's credentials: "include"
     // A style sheet whose data arrives later is parsed by its document with
     // these: the origin key and media text of its @import, and the sheets
     // whose imports led to it (so that a cycle is refused then too).

@@ -15,6 +15,7 @@
 #include "html/behaviors/ctl.h"
 #include "html/view/event.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "html/view/view.h"
 #include "html/view/view_callback.h"
 #include "gool/image.h"
@@ -286,6 +287,7 @@ bool view::do_load_data(request* rq) {
 }
 
 bool view::on_data_loaded(request* rq) {
+    origin_rule(rq); // before anybody sees it
     rq->end();
     rq->done.exchange(1);
     if (rq->add_recipient(nullptr)) on_request_data_arrived(nullptr, rq);
@@ -350,6 +352,7 @@ bool view::request_data(request* rq) {
 }
 
 void view::dispatch_request(tool::handle<request> rq) {
+    origin_rule(rq);
     rq->end();
     if (element* counted_in = rq->counted_in.ptr()) {
         rq->counted_in = nullptr;

@@ -12,7 +12,9 @@
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 
 namespace qjs {
 
@@ -52,12 +54,19 @@ hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options)
     if (!v) throw om::type_error("no view");
     if (!rq->element.ptr()) rq->element = c.pdoc();
     rq->destination_view = v;
+    // A page of lower trust asks as a web page: within its origin.
+    if (html::document* asker = c.pdoc(); asker && !(html::document_features(asker) & html::LOCAL_ORIGIN)) {
+        if (html::forbidden_method(rq->method.chars()))
+            throw om::type_error(tool::string().format("method '%s' is forbidden", rq->method.c_str()).c_str());
+        html::keep_to_origin(rq, asker->url.chars());
+    }
 
     if (JS_IsObject(options.get())) {
         hvalue sync(JS_GetPropertyStr(ctx, options.get(), "sync"));
         if (JS_IsException(sync.raw())) throw exec_exception();
         if (JS_ToBool(ctx, sync.get())) {
             if (!v->fetch_request_data(rq, true)) return hvalue(JS_FALSE);
+            html::origin_rule(rq); // completed before its dispatch
             return hvalue(new_response_object(ctx, rq));
         }
     }

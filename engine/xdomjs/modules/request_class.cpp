@@ -16,6 +16,7 @@
 #include "html/dom/document.h"
 #include "html/view/pump.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "tool/environment.h"
 #include "tool/mime.h"
 #include "tool/mm_file.h"
@@ -211,6 +212,9 @@ tool::handle<request> request_ctor(JSContext* ctx, JSValueConst self, JSValueCon
         hvalue mode = get_prop(ctx, options, "mode");
         if (!JS_IsUndefined(mode.get())) text_of(ctx, mode.get());
 
+        hvalue credentials = get_prop(ctx, options, "credentials");
+        if (!JS_IsUndefined(credentials.get())) rq->with_credentials = text_of(ctx, credentials.get()) == "include";
+
         hvalue cache = get_prop(ctx, options, "cache");
         if (!JS_IsUndefined(cache.get())) {
             tool::string word = text_of(ctx, cache.get());
@@ -341,8 +345,9 @@ JSValue rq_progress(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
         request& rq = this_request(self);
         if (argc < 1 || !JS_IsFunction(ctx, argv[0])) return JS_FALSE;
         tool::handle<object_proxy> fn(new object_proxy(ctx, argv[0]));
-        rq.set_progress_callback([fn](request*, unsigned received, unsigned total) {
-            if (!fn->is_live()) return false;
+        rq.set_progress_callback([fn](request* of, unsigned received, unsigned total) {
+            // Not even the size of a response the page may not read.
+            if (!fn->is_live() || !html::origin_shares(of)) return false;
             JSContext* c = fn->context_of();
             // Held for the call: a callback that closes its window lets the
             // proxy go of the function while it runs.

@@ -1,5 +1,6 @@
 // Network from a document's script against servers on 127.0.0.1: fetch and
 // its promise, the view's request notifications, WebSocket.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -310,6 +311,133 @@ TEST_P(give_up, taking_out_a_frame_whose_script_fetches) {
     }));
     ASSERT_TRUE(reach(GetParam(), server, false));
     take_out_the_frame(server);
+}
+
+// --- the origin rule ----------------------------------------------------------------
+
+// What a server answers at each path: "hidden" with the sharing headers the
+// path names.
+net_test::reply sharing(const std::string& rq, const std::string& page_origin, int other_port) {
+    auto is = [&](const char* path) { return rq.find(std::string(path) + " HTTP") != std::string::npos; };
+    std::string h = "Content-Type: text/plain\r\nX-Extra: 1\r\nSet-Cookie: sid=1\r\n";
+    if (is("/star")) h += "Access-Control-Allow-Origin: *\r\n";
+    if (is("/named")) h += "Access-Control-Allow-Origin: " + page_origin + "\r\n";
+    if (is("/named-cred")) h += "Access-Control-Allow-Origin: " + page_origin + "\r\nAccess-Control-Allow-Credentials: true\r\n";
+    if (is("/another")) h += "Access-Control-Allow-Origin: http://elsewhere.example\r\n";
+    if (is("/exposed")) h += "Access-Control-Allow-Origin: *\r\nAccess-Control-Expose-Headers: X-Extra\r\n";
+    if (is("/away"))
+        return {net_test::response("302 Found", "", "Location: http://127.0.0.1:" + std::to_string(other_port) + "/plain\r\n")};
+    if (is("/missing")) return {net_test::response("404 Not Found", "hidden 404", h)};
+    return {net_test::response("200 OK", "hidden", h)};
+}
+
+// A page from the network reads its own origin's responses, another's only
+// as that server shares them; a local page reads them all.
+TEST_F(network_script, a_network_page_reads_only_what_its_origin_may) {
+    int own_port = 0, other_port = 0;
+    std::string page_origin;
+    net_test::http_server own([&](const std::string& rq, int) { return sharing(rq, page_origin, other_port); });
+    net_test::http_server other([&](const std::string& rq, int) { return sharing(rq, page_origin, other_port); });
+    own_port = own.port();
+    other_port = other.port();
+    page_origin = "http://127.0.0.1:" + std::to_string(own_port);
+    const std::string other_origin = "http://127.0.0.1:" + std::to_string(other_port);
+    const std::string refused = "another origin (" + other_origin + ") shares no response with " + page_origin;
+    const std::string read = "200 hidden content-type:true extra:false cookie:false";
+    const std::string unheard = "http://127.0.0.1:" + std::to_string(net_test::unused_port());
+    struct row {
+        std::string url, options, seen;
+    };
+    const row rows[] = {
+        {page_origin + "/plain", "{}", "200 hidden content-type:true extra:true cookie:false"},
+        {page_origin + "/missing", "{}", "404 hidden 404 content-type:true extra:true cookie:false"},
+        {other_origin + "/plain", "{}", refused},
+        {other_origin + "/missing", "{}", refused},
+        {"http://localhost:" + std::to_string(own_port) + "/plain", "{}",
+         "another origin (http://localhost:" + std::to_string(own_port) + ") shares no response with " + page_origin},
+        {other_origin + "/star", "{}", read},
+        {other_origin + "/named", "{}", read},
+        {other_origin + "/another", "{}", refused},
+        {other_origin + "/exposed", "{}", "200 hidden content-type:true extra:true cookie:false"},
+        {other_origin + "/star", "{credentials: 'include'}", refused},
+        {other_origin + "/named", "{credentials: 'include'}", refused},
+        {other_origin + "/named-cred", "{credentials: 'include'}", read},
+        {page_origin + "/away", "{}", refused},
+        {"this://app/index.htm", "{}", "another origin (this://app) shares no response with " + page_origin},
+        // Nobody listens: the page learns no more than from a server that shares nothing.
+        {unheard + "/x", "{}", "another origin (" + unheard + ") shares no response with " + page_origin},
+    };
+    load("<p>page</p>", (page_origin + "/page.htm").c_str());
+    auto seen = [&](const row& r) {
+        return settle("fetch('" + r.url + "', " + r.options +
+                      ").then(r => [r.status, r.text(), 'content-type:' + ('Content-Type' in r.headers),"
+                      " 'extra:' + ('X-Extra' in r.headers), 'cookie:' + ('Set-Cookie' in r.headers)].join(' '),"
+                      " e => [e.message.slice(e.message.indexOf(': ') + 2), e.status, e.response.text(),"
+                      " Object.keys(e.response.headers).length].join(' '))");
+    };
+    for (const row& r : rows) {
+        std::string got = seen(r);
+        if (r.seen.starts_with("200") || r.seen.starts_with("404")) EXPECT_EQ(got, r.seen) << r.url << " " << r.options;
+        else EXPECT_EQ(got, r.seen + " 0  0") << r.url << " " << r.options; // no status, body or header
+    }
+    // What a local page asks for, it reads.
+    load("<p>local</p>");
+    EXPECT_EQ(seen({other_origin + "/plain", "{}", ""}), "200 hidden content-type:true extra:true cookie:true");
+}
+
+// The headers a browser keeps to itself are the engine's: a page's are
+// dropped, the rest go out as set; a local page's all go out.
+TEST_F(network_script, a_network_page_sets_no_header_a_browser_keeps) {
+    net_test::http_server server([](const std::string&, int) {
+        return net_test::reply{net_test::response("200 OK", "ok", "Access-Control-Allow-Origin: *\r\n")};
+    });
+    net_test::http_server other([](const std::string&, int) {
+        return net_test::reply{net_test::response("200 OK", "ok", "Access-Control-Allow-Origin: *\r\n")};
+    });
+    const std::string page_origin = "http://127.0.0.1:" + std::to_string(server.port());
+    load("<p>page</p>", (page_origin + "/page.htm").c_str());
+    const std::string headers =
+        "{headers: {Host: 'bank.example', Cookie: 'sid=forged', Origin: 'file://', Referer: 'file:///home/u/a.htm',"
+        " 'accept-encoding': 'identity', 'Content-Length': '99', Connection: 'close', 'Sec-Fetch-Site': 'none',"
+        " 'Proxy-Authorization': 'Basic eA==', 'X-HTTP-Method-Override': 'GET, TRACE', DNT: '1', Via: 'x',"
+        " 'X-Requested-With': 'kept', 'X-Method-Override': 'PATCH', Authorization: 'Bearer page'}}";
+    EXPECT_EQ(settle("fetch('/echo', " + headers + ").then(r => r.text())"), "ok");
+    EXPECT_EQ(settle("fetch('http://127.0.0.1:" + std::to_string(other.port()) + "/echo', " + headers +
+                     ").then(r => r.text())"),
+              "ok");
+    EXPECT_EQ(run_case(ctx, "try { fetch('/echo', {method: 'trace'}) } catch (e) { e.message }"),
+              "method 'TRACE' is forbidden");
+    auto lines = [](const std::string& rq) {
+        std::vector<std::string> out;
+        for (size_t at = rq.find("\r\n") + 2, end; (end = rq.find("\r\n", at)) != std::string::npos && end > at;
+             at = end + 2)
+            out.push_back(rq.substr(at, end - at));
+        return out;
+    };
+    const std::vector<std::string> kept = {"Host: 127.0.0.1:" + std::to_string(server.port()),
+                                           "X-Requested-With: kept", "X-Method-Override: PATCH",
+                                           "Authorization: Bearer page"};
+    ASSERT_EQ(server.requests().size(), 1u);
+    ASSERT_EQ(other.requests().size(), 1u);
+    for (const std::string& l : lines(server.requests()[0])) {
+        std::string name = l.substr(0, l.find(':'));
+        bool engine = name == "User-Agent" || name == "Accept-Encoding";
+        EXPECT_TRUE(engine || std::find(kept.begin(), kept.end(), l) != kept.end()) << l;
+    }
+    std::vector<std::string> to_other = lines(other.requests()[0]);
+    EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Origin: " + page_origin), to_other.end());
+    EXPECT_EQ(std::count_if(to_other.begin(), to_other.end(), [](const std::string& l) { return l.starts_with("Host:"); }), 1);
+    EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Accept-Encoding: gzip, deflate"), to_other.end());
+
+    // A local page's headers go out as it set them.
+    load("<p>local</p>");
+    net_test::http_server local([](const std::string&, int) { return net_test::reply{net_test::response("200 OK", "ok")}; });
+    EXPECT_EQ(settle("fetch('http://127.0.0.1:" + std::to_string(local.port()) + "/', {headers: {Cookie: 'sid=mine',"
+                     " Referer: 'file:///app/index.htm'}}).then(r => r.text())"),
+              "ok");
+    ASSERT_EQ(local.requests().size(), 1u);
+    EXPECT_NE(local.requests()[0].find("\r\nCookie: sid=mine\r\n"), std::string::npos);
+    EXPECT_NE(local.requests()[0].find("\r\nReferer: file:///app/index.htm\r\n"), std::string::npos);
 }
 
 // --- WebSocket -----------------------------------------------------------------
