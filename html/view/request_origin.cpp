@@ -1,5 +1,6 @@
 #include "html/view/request_origin.h"
 #include <cstring>
+#include "html/dom/document.h"
 #include "html/dom/trust.h"
 #include "html/view/request.h"
 #include "tool/debug.h"
@@ -81,6 +82,10 @@ void keep_to_origin(request* rq, chars page_url) {
     rq->request_headers = std::move(kept);
     bool leaves = url_origin(rq->url.chars()) != rq->reader_origin;
     if (leaves || (rq->method != "GET" && rq->method != "HEAD")) rq->request_headers["Origin"] = rq->reader_origin;
+}
+
+void keep_to_origin_of(request* rq, const document* d) {
+    if (d && !(document_features(d) & LOCAL_ORIGIN)) keep_to_origin(rq, d->url.chars());
 }
 
 bool origin_shares(const request* rq) {

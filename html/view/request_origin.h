@@ -14,6 +14,7 @@
 namespace html {
 
 class request;
+class document;
 
 // "scheme://host[:port]", the port only when it is not the scheme's
 // default; "null" for a URL without a host ("data:", "file:", "about:").
@@ -37,6 +38,10 @@ void keep_to_origin(request* rq, tool::chars page_url);
 // stands: its own origin's, a "data:" URL's, or another origin's that the
 // server shares. True for a request kept to no origin.
 bool origin_shares(const request* rq);
+
+// keep_to_origin for a request of the document's when the document came
+// not from this machine (it lacks LOCAL_ORIGIN); nothing for others.
+void keep_to_origin_of(request* rq, const document* d);
 
 // On a completed request kept to an origin: a response of another origin
 // that the server does not share becomes a failure without any of its

@@ -55,11 +55,10 @@ hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options)
     if (!rq->element.ptr()) rq->element = c.pdoc();
     rq->destination_view = v;
     // A page of lower trust asks as a web page: within its origin.
-    if (html::document* asker = c.pdoc(); asker && !(html::document_features(asker) & html::LOCAL_ORIGIN)) {
-        if (html::forbidden_method(rq->method.chars()))
-            throw om::type_error(tool::string().format("method '%s' is forbidden", rq->method.c_str()).c_str());
-        html::keep_to_origin(rq, asker->url.chars());
-    }
+    html::document* asker = c.pdoc();
+    if (asker && !(html::document_features(asker) & html::LOCAL_ORIGIN) && html::forbidden_method(rq->method.chars()))
+        throw om::type_error(tool::string().format("method '%s' is forbidden", rq->method.c_str()).c_str());
+    html::keep_to_origin_of(rq, asker);
 
     if (JS_IsObject(options.get())) {
         hvalue sync(JS_GetPropertyStr(ctx, options.get(), "sync"));

@@ -15,6 +15,7 @@
 #include "html/dom/text.h"
 #include "html/view/ostreams.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/function_value.h"
@@ -239,6 +240,7 @@ bool plaintext_ctl::api_load(const tool::ustring& url) {
     if (!self) return false;
     tool::handle<request> rq = new request(resolve(self, url.chars()).chars(), RT_DATA_RAW);
     rq->element = self;
+    keep_to_origin_of(rq, self->doc()); // the page reads what it loads
     pending_request = rq;
     if (view* v = self->pview()) v->request_data(rq);
     return true;
@@ -265,6 +267,7 @@ bool plaintext_ctl::on_x_method_call(view& v, element* el, tool::chars name, con
         if (argv[0].is_undefined()) return true;
         tool::handle<request> rq = new request(resolve(self, argv[0].get(u"").chars()).chars(), RT_DATA_RAW);
         rq->element = self;
+        keep_to_origin_of(rq, self->doc()); // the page reads what it loads
         pending_request = rq;
         v.request_data(rq);
         result = tool::value(true);

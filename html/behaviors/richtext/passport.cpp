@@ -11,6 +11,7 @@
 #include "html/dom/ostream.h"
 #include "html/view/ostreams.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/object_proxy.h"
@@ -70,6 +71,7 @@ tool::value richtext_ctl::api_load(const tool::value& source, const tool::value&
     } else if (source.is_string() && url.is_undefined()) {
         tool::handle<request> rq = new request(resolve(self, source.get()).chars(), RT_DATA_HTML);
         rq->element = self;
+        keep_to_origin_of(rq, self->doc()); // the page reads what it loads
         pending_request = rq;
         v->request_data(rq);
     } else {
