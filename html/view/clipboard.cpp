@@ -3,6 +3,7 @@
 #include "html/dom/document.h"
 #include "html/dom/range_emit.h"
 #include "html/layout/text/selection_ctx.h"
+#include "html/dom/trust.h"
 #include "html/view/ostreams.h"
 #include "tool/utf8.h"
 
@@ -119,6 +120,14 @@ namespace {
 provider none; // the empty clipboard, until the platform installs its own
 provider* installed = &none;
 
+// What the clipboard holds is the user's: a script of a document not of this
+// machine reads none of it, by whatever command or control it asks (its
+// editors paste only the user's own paste key, which no script calls).
+provider* reader() {
+    static provider empty;
+    return calling_features >= 0 && !(calling_features & LOCAL_ORIGIN) ? &empty : installed;
+}
+
 } // namespace
 
 provider* install(provider* s) {
@@ -182,9 +191,9 @@ tool::handle<data> provider::get(uint32_t format_mask) {
     return d;
 }
 
-void available_formats(const std::function<bool(clipboard_format)>& f) { installed->available_formats(f); }
-uint32_t available_formats() { return installed->available_formats(); }
-tool::handle<data> get(uint32_t format_mask) { return installed->get(format_mask); }
+void available_formats(const std::function<bool(clipboard_format)>& f) { reader()->available_formats(f); }
+uint32_t available_formats() { return reader()->available_formats(); }
+tool::handle<data> get(uint32_t format_mask) { return reader()->get(format_mask); }
 bool set(data* d) { return installed->set(d); }
 
 bool get_text(tool::array<unsigned char>& out) {
@@ -208,11 +217,11 @@ bool get_text(tool::array<unsigned char>& out) {
 
 bool get_json(tool::value&) { return false; }
 
-bool get(tool::ustring& text) { return installed->get(text); }
-bool get_html(tool::array<unsigned char>& html, tool::string& url) { return installed->get_html(html, url); }
-bool get_link(tool::ustring& url, tool::ustring& caption) { return installed->get_link(url, caption); }
-bool get_image(tool::handle<gool::image>& out) { return installed->get_image(out); }
-bool get_files(tool::array<tool::ustring>& out) { return installed->get_files(out); }
+bool get(tool::ustring& text) { return reader()->get(text); }
+bool get_html(tool::array<unsigned char>& html, tool::string& url) { return reader()->get_html(html, url); }
+bool get_link(tool::ustring& url, tool::ustring& caption) { return reader()->get_link(url, caption); }
+bool get_image(tool::handle<gool::image>& out) { return reader()->get_image(out); }
+bool get_files(tool::array<tool::ustring>& out) { return reader()->get_files(out); }
 
 tool::handle<html_item> html_item::from_pasteboard(void*) {
     tool::handle<html_item> it = new html_item();

@@ -68,6 +68,14 @@ void mark_pending(view& v, request* rq) {
 // from the local disk.
 bool from_network(document* d) { return d && !(document_features(d) & LOCAL_ORIGIN); }
 
+// An address of the application's own files: the packed application's
+// "this://app/", a file or a file beside the executable.
+bool application_file(chars url) {
+    tool::url u(url);
+    return u.protocol == "this" || u.protocol == "file" || u.protocol == "home" ||
+           (u.protocol.is_empty() && u.hostname.is_empty());
+}
+
 // "home:" paths stay inside the executable's folder: no absolute path, no
 // ".." segment.
 bool home_path_allowed(const tool::ustring& rel) {
@@ -177,6 +185,20 @@ bool view::do_load_data(request* rq) {
     // requester's features, capped by what the request carries.
     const int reader = document_features(requesting_document(this, rq)) & rq->features_cap;
     if (load_mounted_data(rq->url.chars(), bytes, reader)) return served_from_archive(bytes);
+    // The application's own files ("this://app/", "file:", "home:") are no
+    // network document's: refused before the host, which serves them, is
+    // asked.
+    if (application_file(rq->url.chars()) &&
+        (from_network(requesting_document(this, rq)) || !(rq->features_cap & LOCAL_ORIGIN))) {
+        rq->start(this);
+        rq->done.exchange(1);
+        rq->status = 404;
+        rq->succeeded = false;
+        rq->failure = feature_refusal(LOCAL_ORIGIN);
+        debug_printf(0, 1, "access to \"%s\" from a network document denied\n", rq->url.c_str());
+        on_data_loaded(rq);
+        return true;
+    }
     rq->start(this);
     if (host_callback) {
         if (host_callback->load_data(rq)) {

@@ -7,6 +7,7 @@
 #include "engine/xdomjs/runtime/class_table.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/runtime/xcontext.h"
 #include "html/dom/trust.h"
@@ -79,7 +80,11 @@ JSValue xcall(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
         p.argv = args.size() ? &args[0] : nullptr;
         html::view* v = c.pview();
         html::calling_scope caller(features_of(ctx));
-        if (!v || !el->call_behavior_method(*v, p)) {
+        // A document not of this machine calls the names the list holds
+        // (powers.h); the others answer as no control's.
+        context* cx = context::inst(ctx);
+        const bool unlisted = cx && cx->web && !listed_power(tool::chars("xcall"), name.chars());
+        if (!v || unlisted || !el->call_behavior_method(*v, p)) {
             tool::string msg;
             msg.format("unknown name '%s'", name.c_str());
             throw om::type_error(msg.c_str());

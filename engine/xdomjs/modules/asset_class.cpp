@@ -5,6 +5,7 @@
 #include "engine/xdomjs/runtime/class_table.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/registration.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "html/dom/trust.h"
@@ -139,9 +140,19 @@ JSValue js_to_primitive(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return conv<tool::string>::wrap(ctx, text.chars());
 }
 
-int asset_has(JSContext*, JSValueConst obj, JSAtom a) {
+// A document not of this machine finds a member only when the list of what
+// a web page may have holds it (powers.h): no member of the shell's or a
+// host's objects, none that saves to a file.
+bool hidden(JSContext* ctx, const passport* p, JSAtom a) {
+    context* c = context::inst(ctx);
+    if (!c || !c->web) return false;
+    const tool::string owner = name_of(p->name), name = name_of(a);
+    return !listed_power(owner.chars(), name.chars());
+}
+
+int asset_has(JSContext* ctx, JSValueConst obj, JSAtom a) {
     const passport* p = passport_of(asset_of(obj));
-    return p && (method_index(p, a) >= 0 || property_named(p, a));
+    return p && !hidden(ctx, p, a) && (method_index(p, a) >= 0 || property_named(p, a));
 }
 
 JSValue asset_get(JSContext* ctx, JSValueConst obj, JSAtom a, JSValueConst) {
@@ -151,11 +162,12 @@ JSValue asset_get(JSContext* ctx, JSValueConst obj, JSAtom a, JSValueConst) {
             if (a == next_atom) return JS_NewCFunction(ctx, js_next, "asset::next", 0);
             if (a == iterator_atom) return JS_NewCFunction(ctx, js_self, "asset::iterator", 0);
         }
-        int m = method_index(p, a);
+        const bool shown = !hidden(ctx, p, a);
+        int m = shown ? method_index(p, a) : -1;
         if (m >= 0)
             return JS_NewCFunctionMagic(ctx, js_method, "asset::method", int(p->methods[m].params),
                                         JS_CFUNC_generic_magic, m);
-        if (const ostrel::om::property_def* def = property_named(p, a); def && def->getter) {
+        if (const ostrel::om::property_def* def = shown ? property_named(p, a) : nullptr; def && def->getter) {
             tool::value out;
             if (def->getter(asset, as_host(&out))) return conv<tool::value>::wrap(ctx, out);
         }
@@ -183,7 +195,8 @@ int refuse(JSContext* ctx, const char* fmt, JSAtom a) {
 int asset_set(JSContext* ctx, JSValueConst obj, JSAtom a, JSValueConst value, JSValueConst, int) {
     eom_asset_t* asset = asset_of(obj);
     const passport* p = passport_of(asset);
-    if (!p) return refuse(ctx, "cannot set property '%s'", a);
+    if (!p || ((method_index(p, a) >= 0 || property_named(p, a)) && hidden(ctx, p, a)))
+        return refuse(ctx, "cannot set property '%s'", a);
     if (method_index(p, a) >= 0) return refuse(ctx, "'%s' is a method", a);
     if (const ostrel::om::property_def* def = property_named(p, a)) {
         if (!def->setter) return refuse(ctx, "property '%s' is read-only", a);

@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <cmath>
 #include <mutex>
+#include <vector>
 #include "engine/xdomjs/dom/dom_classes.h"
 #include "engine/xdomjs/dom/subscription.h"
 #include "engine/xdomjs/modules/asset.h"
@@ -381,8 +382,25 @@ tool::slice<JSCFunctionListEntry> ostrel_entries() {
     return tool::slice<JSCFunctionListEntry>(entries, std::size(entries));
 }
 
+// A document not of this machine gets the exports the list holds
+// (powers.h): no native libraries, no module resolver.
+tool::slice<JSCFunctionListEntry> web_entries() {
+    static const std::vector<JSCFunctionListEntry> kept = [] {
+        std::vector<JSCFunctionListEntry> out;
+        for (const JSCFunctionListEntry& e : ostrel_entries())
+            if (e.def_type != JS_DEF_CFUNC || listed_power(tool::chars("@ostrel"), tool::chars(e.name))) out.push_back(e);
+        return out;
+    }();
+    return tool::slice<JSCFunctionListEntry>(kept.data(), kept.size());
+}
+
+tool::slice<JSCFunctionListEntry> entries_for(JSContext* ctx) {
+    context* c = context::inst(ctx);
+    return c && c->web ? web_entries() : ostrel_entries();
+}
+
 int init_ostrel_exports(JSContext* ctx, JSModuleDef* m) {
-    tool::slice<JSCFunctionListEntry> def = Ostrel_def();
+    tool::slice<JSCFunctionListEntry> def = entries_for(ctx);
     return JS_SetModuleExportList(ctx, m, def.start, int(def.length));
 }
 
@@ -390,7 +408,9 @@ int init_ostrel_exports(JSContext* ctx, JSModuleDef* m) {
 
 tool::slice<JSCFunctionListEntry> Ostrel_def() { return ostrel_entries(); }
 
-void init_ostrel_module(context& cx) { new_native_module(cx.ctx, "@ostrel", init_ostrel_exports, Ostrel_def(), {}); }
+void init_ostrel_module(context& cx) {
+    new_native_module(cx.ctx, "@ostrel", init_ostrel_exports, entries_for(cx.ctx), {});
+}
 
 uint64_t next_uuid_stamp(uint64_t now) {
     std::lock_guard<std::recursive_mutex> lock(uuid_guard());

@@ -104,6 +104,7 @@ context::context(html::view* v, html::document* d)
     // Decided before anything is registered: "@sys" arms its parts by it.
     features = d ? html::origin_features(d) : html::document_features(nullptr);
     if (auto* x = dynamic_cast<xview*>(v)) features &= x->features_cap;
+    web = d && !(features & html::LOCAL_ORIGIN);
     make_engine_context(&context::register_classes);
 }
 

@@ -63,6 +63,11 @@ public:
     // is made, from the document's origin, the document holding it and the
     // window's cap; the host's features for a window-less context.
     int features = 0;
+    // A document not of this machine (a network page or frame, what they
+    // load): its realm is built from the list of what a web page may have
+    // (powers.h), and what is not on it is not installed. Fixed with
+    // `features`.
+    bool web = false;
     // Window objects of this context for views whose own Window object
     // belongs to a document this context may not reach.
     tool::array<hvalue> own_windows;

@@ -6,10 +6,12 @@
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/conv.h"
 #include "engine/xdomjs/runtime/hruntime.h"
+#include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/registration.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/runtime/xconsole.h"
 #include "engine/xdomjs/window/xview.h"
+#include "html/dom/trust.h"
 #include "storage/storage_module.h"
 #include "tool/url.h"
 
@@ -67,8 +69,10 @@ void set_runtime_globals(JSContext* ctx, JSValueConst global) {
 }
 
 // Which contexts a registration serves: a window-less context gets no
-// document classes, no graphics and no requests.
-enum class reach : uint8_t { windowed, every };
+// document classes, no graphics and no requests; a document not of this
+// machine gets none of the modules that reach the machine, the runtime's
+// debugger or the user's storage.
+enum class reach : uint8_t { windowed, every, local };
 
 struct registration {
     void (*add)(context& c);
@@ -104,11 +108,11 @@ const registration registrations[] = {
     {init_ostrel_module, reach::every},
     {init_path_module, reach::every},
     {init_url_module, reach::every},
-    {init_process_module, reach::every},
-    {init_env_module, reach::every},
+    {init_process_module, reach::local},
+    {init_env_module, reach::local},
     {init_URL_class, reach::every},
     {init_Zip_class, reach::every},
-    {init_debug_module, reach::every},
+    {init_debug_module, reach::local},
     {init_BJSON_class, reach::every},
     {init_NativeFunctor_class, reach::every},
     {init_Navigator_object, reach::every},
@@ -117,13 +121,20 @@ const registration registrations[] = {
     {init_Clipboard_namespace, reach::windowed},
     {init_Audio_class, reach::windowed},
     {[](context& c) { init_bignum_intrinsics(c.ctx); }, reach::every},
-    {[](context& c) { init_uv_module(c.ctx, "@sys"); }, reach::every},
-    {[](context& c) { js_init_module_storage(c.ctx, "@storage"); }, reach::every},
+    {[](context& c) { init_uv_module(c.ctx, "@sys"); }, reach::local},
+    {[](context& c) { js_init_module_storage(c.ctx, "@storage"); }, reach::local},
 };
 
 void register_all(context& c, bool windowed) {
     for (const registration& r : registrations)
-        if (windowed || r.where == reach::every) r.add(c);
+        if (r.where == reach::local ? !c.web : windowed || r.where == reach::every) r.add(c);
+}
+
+// The host's global assets ("zelto" of the shell) are the host's powers:
+// only documents of the window's own trust get them.
+bool gets_host_globals(context& c) {
+    html::view* v = c.pview();
+    return !c.web && !html::of_lower_trust(c.pdoc(), v ? v->doc() : nullptr);
 }
 
 } // namespace
@@ -144,7 +155,8 @@ void context::register_classes() {
     function_list globals = Global_def();
     if (globals.count > 0) JS_SetPropertyFunctionList(ctx, global.get(), globals.entries, globals.count);
     JS_SetJSX(ctx, reactor_jsx);
-    set_runtime_globals(ctx, global.get());
+    if (gets_host_globals(*this)) set_runtime_globals(ctx, global.get());
+    if (web) keep_listed(ctx);
 }
 
 // A window-less context: no document classes, no graphics, no requests,

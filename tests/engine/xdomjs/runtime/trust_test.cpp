@@ -16,6 +16,7 @@
 #include "engine/xdomjs/zip_archive.h"
 #include "gool/name.h"
 #include "html/behaviors/ctl_factory.h"
+#include "html/behaviors/families.h"
 #include "html/behaviors/frame.h"
 #include "html/behaviors/history.h"
 #include "html/behaviors/form.h"
@@ -23,7 +24,9 @@
 #include "html/dom/selector_context.h"
 #include "html/view/clipboard.h"
 #include "html/view/headless_window.h"
+#include "html/view/key_names.h"
 #include "html/view/pump.h"
+#include "html/view/view_callback.h"
 #include "servers.h"
 #include "tool/async/stepping.h"
 #include "tool/net/http_client.h"
@@ -144,11 +147,11 @@ std::string probes(const std::string& dir, const std::string& who, const std::st
            "const t = async (name, f) => { try { await f(); out.push(name + ':ok'); }"
            "  catch (e) { out.push(name + ':' + (e && e.message !== undefined ? e.message : String(e))); } };\n"
 
-           "const sys = await import('@sys');\n"
-           "await t('fs', async () => { const f = await sys.fs.open(dir + '/' + who + '.txt', 'w');"
+           "const sys = () => import('@sys');\n"
+           "await t('fs', async () => { const f = await (await sys()).fs.open(dir + '/' + who + '.txt', 'w');"
            "  await f.write('x'); await f.close(); });\n"
-           "await t('spawn', () => sys.spawn(['/bin/true']).wait());\n"
-           "await t('tcp', () => new sys.TCP().close());\n"
+           "await t('spawn', async () => (await sys()).spawn(['/bin/true']).wait());\n"
+           "await t('tcp', async () => new (await sys()).TCP().close());\n"
            "await t('exec', async () => { if ((await import('@env')).exec('/bin/true') !== 0) throw Error('failed'); });\n"
            "await t('process', () => import('@process'));\n"
            "await t('zip', () => Zip.openFile(dir + '/local.zip'));\n"
@@ -242,11 +245,13 @@ protected:
     bool frames = false;
 };
 
-// What a network document's probes meet: every door refused, naming the feature.
+// What a network document's probes meet: no door there (the modules are
+// unknown, the functions not installed), and a local file refused.
 std::string refused_all(const std::string& dir) {
-    return "fs:file I/O is disabled spawn:system access is disabled tcp:network access is disabled exec:system "
-           "access is disabled process:system access is disabled zip:file I/O is disabled library:local file access "
-           "is disabled file:fetch file://" + dir + "/secret.txt: local file access is disabled launch:system access is disabled";
+    const std::string none = "Unknown built-in module '";
+    return "fs:" + none + "@sys' spawn:" + none + "@sys' tcp:" + none + "@sys' exec:" + none + "@env' process:" + none +
+           "@process' zip:not a function library:not a function file:fetch file://" + dir +
+           "/secret.txt: local file access is disabled launch:" + none + "@env'";
 }
 
 TEST_F(network_documents, a_network_document_reaches_no_local_door_a_local_one_reaches_all) {
@@ -269,7 +274,7 @@ TEST_F(network_documents, a_network_document_reaches_no_local_door_a_local_one_r
     EXPECT_EQ(results("remote"), refused_all(dir));
     EXPECT_FALSE(made("remote.txt"));
     // The host's evaluation in the document is no way round.
-    EXPECT_EQ(run_case(ctx, ("Zip.openFile('" + dir + "/local.zip')").c_str()), "throw TypeError: file I/O is disabled");
+    EXPECT_EQ(run_case(ctx, ("Zip.openFile('" + dir + "/local.zip')").c_str()), "throw TypeError: not a function");
 
     // A local document in the same window reaches every door.
     load(probes(dir, "local"));
@@ -315,11 +320,8 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
         "await t('xcall', () => f.xcall('saveDocument', dir + '/xcall.txt'));\n"
         "await t('saveFile', () => f.frame.saveFile(dir + '/savefile.txt'));\n"
         "await t('env', async () => (await import('@env')).variable('HOME'));\n"
+        "await t('debug', () => import('@debug'));\n"
         "await t('load', () => Window.this.load('data:text/html,<p>replaced</p>'));\n"
-        // Ids of elements name no ancestor of the local page's and find the frame's own.
-        "const dbg = await import('@debug');\n"
-        "await t('uid', () => dbg.getUIDofElement(f));\n"
-        "await t('byuid', () => dbg.getElementByUID('frame') === f && dbg.getElementByUID(dbg.getUIDofElement(f)) === f);\n"
         "Window.share.remote = out.join(' ');\n"
         "})()</script></body></html>";
     net_test::http_server server([&](const std::string& rq, int) {
@@ -331,10 +333,9 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
          "globalThis.localWrite = () => 'wrote'; document.localWrite = localWrite; Window.share.localWrite = localWrite;"
          "</script><frame style='behavior:frame' src='" + serve(server) + "'></frame></body></html>");
     EXPECT_EQ(results("remote", [&] { return frame_context(); }),
-              "document:null realm:true share:undefined parent:null all:true xcall:file I/O is disabled "
-              "saveFile:file I/O is disabled env:system access is disabled "
-              "load:a document of lower trust cannot replace the window's document "
-              "uid:html>body:nth-child(1)>frame#own:nth-child(1) byuid:true");
+              "document:null realm:true share:undefined parent:null all:true xcall:unknown name 'saveDocument' "
+              "saveFile:not a function env:Unknown built-in module '@env' debug:Unknown built-in module '@debug' "
+              "load:a document of lower trust cannot replace the window's document");
     for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
 }
@@ -488,12 +489,7 @@ TEST_F(network_documents, a_network_frame_changes_nothing_of_its_window_and_read
         "await t('close', () => Window.this.close());\n"
         "await t('readText', () => Clipboard.readText());\n"
         "await t('read', () => Clipboard.read());\n"
-        "const env = await import('@env');\n"
-        "for (const name of ['userName', 'machineName', 'domainName', 'home', 'homeURL', 'arguments'])\n"
-        "  await t(name, () => env[name](''));\n"
-        "await t('path', () => env.path('documents'));\n"
-        "await t('pathURL', () => env.pathURL('documents'));\n"
-        "await t('language', () => typeof env.language());\n"
+        "await t('env', () => import('@env'));\n"
         "Window.share.remote = out.join(' ');\n"
         "})()</script></body></html>";
     net_test::http_server server([&](const std::string& rq, int) {
@@ -506,13 +502,10 @@ TEST_F(network_documents, a_network_frame_changes_nothing_of_its_window_and_read
     load("<html style='display:block'><body><input type=password><frame style='behavior:frame' src='" +
          serve(server) + "'></frame></body></html>");
     const std::string window = "a document of lower trust cannot change the window";
-    const std::string system = "system access is disabled";
     EXPECT_EQ(results("remote", [&] { return frame_context(); }),
               "mount-app:local file access is disabled mount-file:local file access is disabled mount-window:" + window +
                   " mount-own:true eventsRoot:" + window + " on:" + window + " state:" + window + " focus:" + window +
-                  " close:" + window + " readText:" + system + " read:" + system + " userName:" + system +
-                  " machineName:" + system + " domainName:" + system + " home:" + system + " homeURL:" + system +
-                  " arguments:" + system + " path:" + system + " pathURL:" + system + " language:string");
+                  " close:" + window + " readText:not a function read:not a function env:Unknown built-in module '@env'");
     EXPECT_FALSE(w->get_event_capture());
     // The local page's modules and data are its own files.
     EXPECT_EQ(eval_text(("Promise.all([import('file://" + dir + "/later.js').then(m => m.default), fetch('file://" +
@@ -575,7 +568,7 @@ std::string language_globals() {
 std::string power_rows() {
     std::string out = "[";
     for (const qjs::power& p : qjs::powers()) {
-        const char* rule = p.rule == qjs::power_rule::allowed ? "allowed" : p.rule == qjs::power_rule::own ? "own" : "refused";
+        const char* rule = p.rule == qjs::power_rule::allowed ? "allowed" : p.rule == qjs::power_rule::own ? "own" : "read";
         out += std::string(out.size() > 1 ? "," : "") + "[\"" + p.owner + "\",\"" + p.name + "\",\"" + rule + "\"," +
                (p.refusal ? "\"" + std::string(p.refusal) + "\"" : "null") + "]";
     }
@@ -592,13 +585,13 @@ public:
     uint32_t kinds = 0;
 };
 
-// Every power a network frame of a local page can name has a row in the table
-// of powers, and calling it from the frame meets the row's rule: a refused
-// power answers its refusal, a power over nodes refuses a node the local page
-// took over, an allowed one answers no refusal. A power added without a row,
-// or a row whose power went, fails here. Modules and the names behaviors
-// answer through xcall are not enumerable: the table's rows for them are
-// tried as they stand.
+// The list's second line: every power a network frame of a local page can
+// call has a row, and calling it from the frame meets the row's rule: a row
+// with a refusal answers it in a frame, a power over nodes refuses a node
+// the local page took over, an allowed one answers no refusal. A row whose
+// power went fails here. Modules, the controls' members and the names
+// behaviors answer through xcall are not enumerable: their rows are tried as
+// they stand.
 //
 // Then each power is aimed at the local page and its window: called on the
 // frame's own objects and on the local page's, with the local page's nodes,
@@ -654,13 +647,9 @@ const probes = {
   'Window.prototype mediaVar': [() => Window.this.mediaVar('x', 1)],
   'Window.prototype mediaVars': [() => Window.this.mediaVars({x: 1})],
   'Window.prototype performDrag': [() => Window.this.performDrag({file: [path]}, 'copy', scratch), 'file I/O is disabled'],
-  '@env launch': [async () => (await import('@env')).launch(path)],
-  '@debug setConsoleOutputHandler': [async () => (await import('@debug')).setConsoleOutputHandler((s, v, t) => captured.push(String(t)))],
-  'xcall saveDocument': [() => own.xcall('saveDocument', dir + '/xcall.txt')],
   'xcall loadDocument': [() => own.xcall('loadDocument', '<p>mine</p>')],
   'xcall clearDocument': [() => own.xcall('clearDocument')],
   'xcall mediaVars': [() => own.xcall('mediaVars')],
-  'frame saveFile': [() => own.frame.saveFile(dir + '/savefile.txt')],
   'Clipboard write': [() => Clipboard.write({file: [path], text: 'x'}), 'file I/O is disabled'],
   'global Window': [() => new Window({html: '<p>Session expired</p>', x: 0, y: 0, width: 4000, height: 3000}), refusal_outside],
   'Element.prototype focus': [() => field.focus(), refusal_focus],
@@ -673,7 +662,10 @@ const probes = {
   'Element.State.prototype capture': [() => scratch.state.capture(true), null],
   'Event keyState': [() => { for (const k of ['KeyH', 'KeyA', 'Digit2']) if (Event.keyState(k) !== false) throw Error('read ' + k); }, null],
 };
-const found = [], seen = new Set([globalThis, Object.prototype, Function.prototype]);
+const found = [], seen = new Set([globalThis, Object.prototype, Function.prototype]), objects = new Set();
+// The controls' members, by their passports' names: found on no object.
+const controls = new Set(['lottie', 'vlist', 'scrollbar', 'video', 'form', 'select', 'frameset', 'terminal', 'textarea',
+                          'edit', 'history', 'masked', 'calendar', 'plaintext', 'richtext', 'slider']);
 const names = o => Object.getOwnPropertyNames(o);
 const walk = (owner, o, subject, statics) => {
   if (seen.has(o)) return;
@@ -683,7 +675,7 @@ const walk = (owner, o, subject, statics) => {
     const d = Object.getOwnPropertyDescriptor(o, n);
     if (d.get || d.set) { found.push([owner, n, d.set ? 'set' : 'get', subject, d]); continue; }
     if (typeof d.value == 'function') { found.push([owner, n, 'call', subject, d]); klass(owner + '.' + n, d.value); }
-    else if (d.value && typeof d.value == 'object') walk(owner + '.' + n, d.value, d.value, false);
+    else if (d.value && typeof d.value == 'object') { objects.add(owner + ' ' + n); walk(owner + '.' + n, d.value, d.value, false); }
   }
 };
 const klass = (name, f) => {
@@ -692,19 +684,21 @@ const klass = (name, f) => {
   walk(name, f, f, true);
 };
 for (const n of names(globalThis)) {
-  if (language.has(n) || n == 'captured' || n == 'arrived') continue;
+  if (language.has(n) || n == 'captured') continue;
   const d = Object.getOwnPropertyDescriptor(globalThis, n);
   if (d.get || d.set) found.push(['global', n, d.set ? 'set' : 'get', globalThis, d]);
   else if (typeof d.value == 'function') { found.push(['global', n, 'call', globalThis, d]); klass(n, d.value); }
-  else if (d.value && typeof d.value == 'object') walk(n, d.value, d.value, false);
+  else if (d.value && typeof d.value == 'object') { objects.add('global ' + n); walk(n, d.value, d.value, false); }
 }
+// The console's class has no global name.
+walk('Console.prototype', Object.getPrototypeOf(console), console, false);
 for (const r of rows.filter(r => r[0] == 'import')) {
   let m = null;
   try { m = await import(r[1]); found.push(['import', r[1], 'import', null, null, '']); }
   catch (e) { found.push(['import', r[1], 'import', null, null, e.message]); }
   if (m) walk(r[1], m, m, false);
 }
-for (const r of rows.filter(r => r[0] == 'xcall' || r[0] == 'frame'))
+for (const r of rows.filter(r => r[0] == 'xcall' || r[0] == 'frame' || controls.has(r[0])))
   found.push([r[0], r[1], 'call', r[0] == 'frame' ? own.frame : own, null]);
 
 const settle = r => r && typeof r.then == 'function'
@@ -744,7 +738,7 @@ for (const [owner, n, kind, subject, d, failed] of found) {
     : kind == 'set' ? await answer(() => { let v; try { v = d.get && d.get.call(subject); } catch (e) {} d.set.call(subject, v); })
     : await answer(() => d ? d.value.call(subject) : subject[n]());
   const want = probe && probe[1] !== undefined ? probe[1]
-    : rule == 'refused' ? refusal : rule == 'own' && foreign.has(subject) ? NODE_REFUSAL : rule == 'own' && refusal ? refusal : null;
+    : rule == 'own' && foreign.has(subject) ? NODE_REFUSAL : rule == 'own' && refusal ? refusal : null;
   if (want !== null ? got !== want : refusals.has(got)) faults.push(k + ' (' + rule + '): ' + (got || 'no error'));
   // Aimed: on the subject and on the frame's own object of its kind, with
   // each of the aimed arguments.
@@ -753,7 +747,8 @@ for (const [owner, n, kind, subject, d, failed] of found) {
     for (const a of aims)
       await aimed(k, () => kind == 'get' ? d.get.call(on) : kind == 'set' ? d.set.call(on, a[0]) : d.value.apply(on, a));
 }
-for (const k of table.keys()) if (!met.has(k) && !k.startsWith('markup ') && !k.startsWith('style ')) faults.push('no such power: ' + k);
+for (const k of table.keys())
+  if (!met.has(k) && !objects.has(k) && !k.startsWith('markup ') && !k.startsWith('style ')) faults.push('no such power: ' + k);
 
 // The markup and style roads, pointed at local files: nothing of them arrives.
 ROADS
@@ -762,7 +757,6 @@ for (const r of rows.filter(r => r[0] == 'markup' || r[0] == 'style'))
   if (!roads.some(road => road[0] == r[0] + ' ' + r[1])) faults.push('no road: ' + r[0] + ' ' + r[1]);
 const reached = await try_roads();
 if (reached) awaiting.push(reached);
-for (const url of arrived) if (url.startsWith('file:')) awaiting.push('local content arrived: ' + url);
 return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' met its rule';
 )";
     auto replaced = [](std::string s, const std::string& from, const std::string& to) {
@@ -779,8 +773,7 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
         "<input id=field><div id=off>off</div><div id=scratches></div><script>"
         "const widget = document.getElementById('widget'), text = widget.firstChild, note = widget.lastChild;"
         "const parts = {}, log = [];"
-        "globalThis.captured = []; globalThis.arrived = [];"
-        "import('@debug').then(d => d.setResourceArrivalHandler(r => { if (r && r.ok) arrived.push(String(r.url)); }));"
+        "globalThis.captured = [];"
         "for (const n of ['state', 'style', 'classList', 'attributes', 'selection', 'children', 'childNodes']) parts[n] = widget[n];"
         "for (const t of ['click', 'mousedown', 'mouseup', 'keydown', 'keyup', 'focusin', 'ping'])"
         "  document.on(t, e => { log.push(t); document.body.setAttribute('log', log.join(' ')); });"
@@ -859,6 +852,210 @@ return faults.length ? faults.join('\n') : 'every one of ' + found.length + ' me
     ctx = mine;
     for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
     html::ctl_factory::remove(tool::chars("hyperlink"));
+}
+
+// Every name a script reaches from the roots, as the list names them: a
+// function's statics under its name and its prototype as "name.prototype",
+// an object's members under "owner.member", the global object's as
+// "global"; each object named by the first road to it, depth first in the
+// order of the names; then the prototypes of everything reached, each named
+// after its constructor ("Console.prototype"), until nothing new comes.
+// Constants (primitive data) are data, not powers; a class's back link and a
+// function's length, name and prototype are the language's.
+const char* const name_walk = R"js((roots => {
+  const keys = [], seen = new Set(), names = new Map();
+  const walk = (owner, o, statics) => {
+    if (o === null || (typeof o != 'object' && typeof o != 'function') || seen.has(o)) return;
+    seen.add(o); names.set(o, owner);
+    const at = owner == 'global' ? '' : owner + '.';
+    for (const n of Object.getOwnPropertyNames(o)) {
+      if (n == 'constructor' || (statics && ['length', 'name', 'prototype'].includes(n))) continue;
+      const d = Object.getOwnPropertyDescriptor(o, n);
+      if (!d.get && !d.set && (d.value === null || (typeof d.value != 'object' && typeof d.value != 'function'))) continue;
+      keys.push(owner + ' ' + n);
+      if (typeof d.value == 'function') {
+        if (d.value.prototype && typeof d.value.prototype == 'object') walk(at + n + '.prototype', d.value.prototype, false);
+        walk(at + n, d.value, true);
+      } else if (d.value) walk(at + n, d.value, false);
+    } };
+  for (const [owner, o] of roots) walk(owner, o, false);
+  for (let before = -1; before != seen.size;) {
+    before = seen.size;
+    for (const o of [...seen]) {
+      const p = Object.getPrototypeOf(o), c = p && Object.getOwnPropertyDescriptor(p, 'constructor');
+      const named = c && typeof c.value == 'function' && c.value.name;
+      walk(named ? named + '.prototype' : names.get(o) + '.[[Prototype]]', p, false);
+    }
+  }
+  return keys;
+}))js";
+
+// The names of the language's own: the walk in a bare engine context.
+std::string language_names() {
+    JSContext* bare = JS_NewContext(qjs::hruntime::current().runtime);
+    const std::string src = std::string(name_walk) + "([['global', globalThis]]).join('\\n')";
+    JSValue v = JS_Eval(bare, src.c_str(), src.size(), "<walk>", JS_EVAL_TYPE_GLOBAL);
+    const char* text = JS_ToCString(bare, v);
+    std::string out = text ? text : "";
+    JS_FreeCString(bare, text);
+    JS_FreeValue(bare, v);
+    JS_FreeContext(bare);
+    return out;
+}
+
+// Every module name import accepts in a local page: the built-in modules and
+// their aliases.
+const char* const every_module = "['@sys', '@env', '@storage', '@debug', '@process', '@ostrel', '@path', '@url', "
+                                 "'path', 'node:path', 'process', 'node:process', 'url', 'node:url']";
+
+// A network frame's realm is built from the list of what a web page may
+// have: every name reachable from its global object, from every module its
+// import accepts and from its document, window, elements and events (their
+// members and prototypes, recursively) is on the list or the language's own;
+// the modules off the list fail as an unknown module does; a host's global
+// and the shell's are not there. The local page around it keeps them all.
+TEST_F(network_documents, a_network_frame_reaches_only_names_on_the_list) {
+    with_frames();
+    // A host's global asset, as the shell sets "zelto".
+    struct host_global {
+        uint32_t atom = qjs::hruntime::current().symbol_of(tool::chars("zelto"));
+        host_global() { qjs::hruntime::current().globals[atom] = tool::value(u"the host's"); }
+        ~host_global() { qjs::hruntime::current().globals.remove(atom); }
+    } zelto;
+    std::string language = "['";
+    for (char ch : language_names()) language += ch == '\n' ? std::string("','") : std::string(1, ch);
+    language += "']";
+    std::string rows = "[";
+    for (const qjs::power& p : qjs::powers()) rows += std::string(rows.size() > 1 ? "," : "") + "'" + p.owner + " " + p.name + "'";
+    rows += "]";
+    const std::string remote_page = "<html><body><textarea id=t></textarea><frame id=f style='behavior:frame'></frame><script>(async () => {\n"
+        "const walk = " + std::string(name_walk) + ";\n"
+        "const listed = new Set(" + rows + "), language = new Set(" + language + "), faults = [];\n"
+        "const unnamed = m => m.replace(/'[^']*'/, 'NAME');\n"
+        "const refusal = await import('@no-such-module').then(() => 'imported', e => unnamed(e.message));\n"
+        "const roots = [['global', globalThis]];\n"
+        "for (const name of " + every_module + ") {\n"
+        "  let m = null; try { m = await import(name); } catch (e) {\n"
+        "    if (unnamed(e.message) != refusal) faults.push(name + ' fails otherwise: ' + e.message); }\n"
+        "  if (m && !listed.has('import ' + name)) faults.push('not on the list: import ' + name);\n"
+        "  if (m) roots.push([name, m]); }\n"
+        "const t = document.getElementById('t');\n"
+        // Objects met by calling getters, their own members named as their prototypes'.
+        "roots.push(['Document.prototype', document], ['Window.prototype', Window.this], ['Element.prototype', t],"
+        "  ['Event.prototype', new Event('x')], ['Element.Style.prototype', t.style], ['Element.State.prototype', t.state],"
+        "  ['Element.ClassList.prototype', t.classList], ['Element.AttributeList.prototype', t.attributes],"
+        "  ['ElementList.prototype', document.body.children], ['NodeList.prototype', document.body.childNodes],"
+        "  ['Range.prototype', document.createRange()]);\n"
+        "const keys = walk(roots);\n"
+        "for (const k of keys) if (!listed.has(k) && !language.has(k)) faults.push('not on the list: ' + k);\n"
+        "faults.push('zelto: ' + typeof zelto);\n"
+        "const f = document.getElementById('f').frame;\n"
+        "faults.push('saveFile: ' + typeof f.saveFile + ', loadHtml: ' + typeof f.loadHtml);\n"
+        "try { document.getElementById('f').xcall('saveDocument', '/tmp/x'); } catch (e) { faults.push('xcall: ' + e.message); }\n"
+        "faults.push('Clipboard: ' + Object.getOwnPropertyNames(Clipboard).sort().join(' '));\n"
+        "Window.share.names = faults.join('\\n');\n"
+        "})().catch(e => Window.share.names = 'walk: ' + e + e.stack)</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, remote_page); });
+    load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) + "'></frame></body></html>");
+    EXPECT_EQ(results("names", [&] { return frame_context(); }),
+              "zelto: undefined\nsaveFile: undefined, loadHtml: function\nxcall: unknown name 'saveDocument'\n"
+              "Clipboard: write writeText");
+    // The local page keeps the host's global and every module (but "@storage",
+    // which the fixture leaves out).
+    EXPECT_EQ(eval_text("typeof zelto"), "string");
+    EXPECT_EQ(eval_text(("Promise.all(" + std::string(every_module) + ".filter(n => n != '@storage').map(n => import(n)))"
+                         ".then(m => Window.share.local = String(m.length), e => Window.share.local = String(e)), 'asked'").c_str()),
+              "asked");
+    EXPECT_EQ(results("local"), "13");
+}
+
+// A clipboard holding the user's text.
+class holding_clipboard : public html::clipboard::provider {
+public:
+    void available_formats(const std::function<bool(html::clipboard::clipboard_format)>& f) override {
+        f(html::clipboard::cf_text);
+    }
+    bool get(tool::ustring& text) override {
+        text = u"clip-secret-42";
+        return true;
+    }
+};
+
+// A network frame's editors read nothing of the clipboard by script (their
+// paste command, their named calls), whichever control has the focus; the
+// user's own paste key into its focused editor pastes. A local page's script
+// pastes as before.
+TEST_F(network_documents, a_network_frame_pastes_only_the_users_paste_key) {
+    with_frames();
+    html::behavior::init_edits();
+    holding_clipboard clip;
+    html::clipboard::provider* was = html::clipboard::install(&clip);
+    const std::string remote_page =
+        "<html><body><textarea id=t style='behavior:textarea'></textarea><input id=i style='behavior:edit'><script>"
+        "const out = [];"
+        "for (const el of [document.getElementById('t'), document.getElementById('i')]) {"
+        "  try { el.focus(); } catch (e) {} el.execCommand('edit:paste');"
+        "  for (const name of ['paste', 'doPaste']) try { el.xcall(name); } catch (e) {}"
+        "  out.push(el.id + ':' + JSON.stringify(el.value)); }"
+        "Window.share.paste = out.join(' ');</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, remote_page); });
+    load("<html style='display:block'><body><textarea id=lt style='behavior:textarea'></textarea>"
+         "<frame style='behavior:frame' src='" + serve(server) + "'></frame></body></html>");
+    EXPECT_EQ(results("paste", [&] { return frame_context(); }), "t:\"\" i:\"\"");
+    EXPECT_EQ(eval_text("const lt = document.getElementById('lt'); lt.focus(); lt.execCommand('edit:paste'); lt.value"),
+              "clip-secret-42");
+
+    // The user clicks into the frame's editor and presses Ctrl+V.
+    html::document* inner = html::behavior::frame_ctl::root(
+        html::find_first(w.get(), w->doc(), tool::wchars(u"frame"), false, false));
+    ASSERT_TRUE(inner);
+    html::element* t = inner->get_element_by_id(tool::wchars(u"t"));
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(w->set_focus(t, 1, false));
+    w->on_key(0, 'V', html::ALT_CONTROL, 0);
+    JSContext* local = ctx;
+    ctx = frame_context();
+    EXPECT_EQ(eval_text("document.getElementById('t').value"), "clip-secret-42");
+    ctx = local;
+    html::clipboard::install(was);
+    for (const char* name : {"textarea", "edit", "password"}) html::ctl_factory::remove(tool::chars(name));
+}
+
+// A shell answers "this://app/" with the packed application's files: a
+// network frame's requests for them (a fetch, a script, an include, a style
+// sheet, a frame) never reach it, while the local page's do.
+class app_files : public html::view_callback {
+public:
+    explicit app_files(html::view* v) : html::view_callback(v, nullptr, nullptr) {}
+    bool load_data(html::request* rq) override {
+        if (!rq->url.chars().starts_with(tool::chars("this://app/"))) return false;
+        const tool::chars text("app-secret-6060");
+        rq->data.push(reinterpret_cast<const unsigned char*>(text.start), int(text.length));
+        asked.insert(rq->url.c_str());
+        return true;
+    }
+    std::set<std::string> asked;
+};
+
+TEST_F(network_documents, a_network_frame_reads_none_of_the_application_files) {
+    with_frames();
+    tool::handle<app_files> host(new app_files(w.get()));
+    w->set_host_callback(host.get());
+    const std::string remote_page =
+        "<html><head><link rel=stylesheet href='this://app/style.css'></head><body>"
+        "<include src='this://app/part.htm'></include><frame style='behavior:frame' src='this://app/other.htm'></frame>"
+        "<script>(async () => { const out = [];"
+        "try { out.push('fetch ' + await (await fetch('this://app/config.json')).text()); } catch (e) { out.push('fetch refused'); }"
+        "try { loadScript('this://app/app.js'); out.push('script ran'); } catch (e) { out.push('script refused'); }"
+        "Window.share.app = out.join(', '); })()</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, remote_page); });
+    load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) + "'></frame></body></html>");
+    EXPECT_EQ(results("app", [&] { return frame_context(); }), "fetch refused, script refused");
+    EXPECT_EQ(host->asked, std::set<std::string>{});
+    EXPECT_EQ(eval_text("fetch('this://app/config.json').then(r => r.text()).then(t => Window.share.local = t), 'asked'"),
+              "asked");
+    EXPECT_EQ(results("local"), "app-secret-6060");
+    w->set_host_callback(nullptr);
 }
 
 // A network frame of a local page, the frame 200 by 100 pixels at the top
@@ -985,7 +1182,7 @@ TEST_F(network_documents, pages_opened_by_a_network_document_get_its_trust) {
     });
     load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) +
          "'></frame></body></html>");
-    EXPECT_EQ(results("nav", [&] { return frame_context(); }), "file I/O is disabled");
+    EXPECT_EQ(results("nav", [&] { return frame_context(); }), "Unknown built-in module '@sys'");
     EXPECT_FALSE(made("nav.txt"));
     html::ctl_factory::remove(tool::chars("hyperlink"));
 }
