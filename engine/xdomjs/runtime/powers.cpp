@@ -86,9 +86,9 @@ const power table[] = {
     {"frame", "debugMode", allowed, R_FRAME},
     {"frame", "document", allowed, R_FRAME},
     // xcall
-    {"xcall", "loadDocument", own, R_FRAME},
-    {"xcall", "clearDocument", own, R_FRAME},
-    {"xcall", "mediaVars", allowed, R_FRAME},
+    {"xcall", "loadDocument", own, R_CONTROL},
+    {"xcall", "clearDocument", own, R_CONTROL},
+    {"xcall", "mediaVars", allowed, R_CONTROL},
     // Intl
     {"Intl", "NumberFormat", allowed, R_TEXT},
     {"Intl", "DateTimeFormat", allowed, R_TEXT},
@@ -1146,7 +1146,8 @@ const power table[] = {
     {"video", "stop", own, R_CONTROL},
     {"video", "rewind", own, R_CONTROL},
     {"video", "renderingSite", own, R_CONTROL},
-    {"video", "FPS", own, R_CONTROL},
+    // videoCoordinator
+    {"videoCoordinator", "FPS", own, R_CONTROL},
     // form
     {"form", "submit", own, R_CONTROL},
     {"form", "reset", own, R_CONTROL},

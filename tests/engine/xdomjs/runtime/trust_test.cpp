@@ -664,7 +664,7 @@ const probes = {
 };
 const found = [], seen = new Set([globalThis, Object.prototype, Function.prototype]), objects = new Set();
 // The controls' members, by their passports' names: found on no object.
-const controls = new Set(['lottie', 'vlist', 'scrollbar', 'video', 'form', 'select', 'frameset', 'terminal', 'textarea',
+const controls = new Set(['lottie', 'vlist', 'scrollbar', 'video', 'videoCoordinator', 'form', 'select', 'frameset', 'terminal', 'textarea',
                           'edit', 'history', 'masked', 'calendar', 'plaintext', 'richtext', 'slider']);
 const names = o => Object.getOwnPropertyNames(o);
 const walk = (owner, o, subject, statics) => {
