@@ -363,7 +363,8 @@ TEST_F(network_script, a_network_page_reads_only_what_its_origin_may) {
         {other_origin + "/named", "{credentials: 'include'}", refused},
         {other_origin + "/named-cred", "{credentials: 'include'}", read},
         {page_origin + "/away", "{}", refused},
-        {"this://app/index.htm", "{}", "another origin (this://app) shares no response with " + page_origin},
+        // The application's files are refused before any host serves them.
+        {"this://app/index.htm", "{}", "local file access is disabled"},
         // Nobody listens: the page learns no more than from a server that shares nothing.
         {unheard + "/x", "{}", "another origin (" + unheard + ") shares no response with " + page_origin},
     };
