@@ -377,6 +377,27 @@ TEST(guide_examples, a_download_is_saved_into_the_chosen_folder_and_cancel_stops
     fs::remove_all(dir);
 }
 
+// The window that remembers its place: each run prints the frame's box it
+// came back to and moves the window elsewhere before it closes; the next
+// run finds it there, three runs in a row.
+TEST(guide_examples, a_window_comes_back_where_it_was_closed_over_three_restarts) {
+    fs::path dir = scratch("place"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    const std::string page = read_file(dir / "place" / "index.htm");
+    const char* const places[] = {"150,130,420,300", "40,60,640,480", "300,200,500,350"};
+    for (int run = 0; run < 3; ++run) {
+        write_file(dir / "place" / "index.htm", page);
+        run_result r = run_driven(dir, home, "place/index.htm",
+                                  "console.log(\"place: \" + Window.this.box(\"xywh\", \"border\", \"screen\"));\n"
+                                  "Window.this.move(" + std::string(places[run]) + ");\n"
+                                  "Window.this.close();\n");
+        EXPECT_EQ(r.code, 0) << r.output;
+        EXPECT_FALSE(has_script_error(r.output)) << r.output;
+        if (run > 0) EXPECT_TRUE(has(r.output, ("place: " + std::string(places[run - 1]) + "\n").c_str())) << run << r.output;
+    }
+    fs::remove_all(dir);
+}
+
 // The amounts the numbers section shows in its comments are what it prints.
 TEST(guide_examples, amounts_print_as_the_guide_shows) {
     fs::path dir = scratch("intl"), home = dir / "home";

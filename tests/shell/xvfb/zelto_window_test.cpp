@@ -620,6 +620,110 @@ TEST(zelto_window, an_option_of_a_drop_down_in_a_modal_dialog_takes_a_click) {
 
 namespace {
 
+// Presses a key with Ctrl held, as a person types a shortcut.
+void press_ctrl_key(Display* d, KeySym key) {
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L);
+    XTestFakeKeyEvent(d, ctrl, True, 0);
+    press_key(d, key);
+    XTestFakeKeyEvent(d, ctrl, False, 0);
+    XFlush(d);
+}
+
+// Waits at most 10 s for the file to hold the text; answers what it holds.
+std::string wait_for_text(const std::string& file, const std::string& text) {
+    std::string now;
+    for (int i = 0; i < 200; ++i) {
+        now = docs_test::read_file(file);
+        if (now.find(text) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return now;
+}
+
+// Added to the code editor's page: the file dialog answers the tree's
+// current file, and each new state of the tree, the selection, the text and
+// the status line is printed.
+const char* const editor_driver = R"(<script type="module">
+import { pathToFileURL } from "@url";
+Window.this.selectFile = options => String(pathToFileURL(document.$("#folders").value));
+const text = document.$("#editor").plaintext;
+let last = "";
+document.$("#status").timer(50, () => {
+  const names = document.$$("#folders option").map(o => o.value.split("/").pop()).join(",");
+  const line = `tree=${names} sel=${JSON.stringify(text.selectionText)} text=${JSON.stringify(text.content)} ` +
+               `status=${document.$("#status").innerText}`;
+  if (line != last) console.log(last = line);
+  return true;
+});
+</script>
+)";
+
+} // namespace
+
+// The guide's code editor with a person's keys: Down and Right open the
+// folder "notes", whose file the tree reads then; Ctrl+O opens it (the test
+// answers for the dialog), a typed "x" changes it, Ctrl+F and "two" with
+// Enter find the first "two", Ctrl+S saves it with the file's CR LF line
+// ends, and a change written by another program is loaded again.
+TEST(guide_window, the_code_editor_opens_edits_finds_saves_and_reloads) {
+    const std::string dir = guide_folder("code-editor.md");
+    const std::string page = dir + "/editor/index.htm", work = dir + "/work", todo = work + "/notes/todo.txt";
+    std::string html = docs_test::read_file(page);
+    html.insert(html.rfind("</body>"), editor_driver);
+    docs_test::write_file(page, html);
+    docs_test::write_file(todo, "one\r\ntwo words\r\nthree two\r\n");
+    const std::string out = dir + "/out.txt";
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(work.c_str()) != 0 || !std::freopen(out.c_str(), "w", stdout)) _exit(126);
+        const char* argv[] = {ZELTO_PATH, page.c_str(), nullptr};
+        execv(ZELTO_PATH, const_cast<char* const*>(argv));
+        _exit(127);
+    }
+    Window w = 0;
+    for (int i = 0; i < 400 && !w; ++i) { // at most 20 s
+        w = find_shell_window(d);
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_NE(w, 0u) << "no window";
+    const std::string status = "status=" + todo;
+    ASSERT_NE(wait_for_text(out, "tree=notes sel").find("tree=notes sel"), std::string::npos);
+    move_to(d, w, 500, 300); // the pointer over the window: its keys go there
+    press_key(d, XK_Down);
+    press_key(d, XK_Right);
+    EXPECT_NE(wait_for_text(out, "tree=notes,todo.txt").find("tree=notes,todo.txt"), std::string::npos)
+        << docs_test::read_file(out);
+    press_key(d, XK_Down);
+    press_ctrl_key(d, XK_o);
+    const std::string opened = R"(text="one\r\ntwo words\r\nthree two\r\n" )" + status + ": opened";
+    ASSERT_NE(wait_for_text(out, opened).find(opened), std::string::npos) << docs_test::read_file(out);
+    press_key(d, XK_x);
+    const std::string typed = R"(text="xone\r\n)";
+    EXPECT_NE(wait_for_text(out, typed).find(typed), std::string::npos) << docs_test::read_file(out);
+    press_ctrl_key(d, XK_f);
+    for (KeySym k : {XK_t, XK_w, XK_o, XK_Return}) press_key(d, k);
+    const std::string found = "sel=\"two\" text=\"xone";
+    EXPECT_NE(wait_for_text(out, "found on line 2").find(found), std::string::npos) << docs_test::read_file(out);
+    press_ctrl_key(d, XK_s);
+    EXPECT_NE(wait_for_text(out, status + ": saved").find(status + ": saved"), std::string::npos)
+        << docs_test::read_file(out);
+    EXPECT_EQ(docs_test::read_file(todo), "xone\r\ntwo words\r\nthree two\r\n");
+    docs_test::write_file(todo, "new\nlf text\n");
+    const std::string reloaded = R"(text="new\nlf text\n" )" + status + ": reloaded";
+    EXPECT_NE(wait_for_text(out, reloaded).find(reloaded), std::string::npos) << docs_test::read_file(out);
+    ask_to_close(d, w); // nothing unsaved: no question
+    child_exit r = wait_for(pid, 20);
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.code, 0) << docs_test::read_file(out);
+    XCloseDisplay(d);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
 XErrorHandler xlib_handler = nullptr;
 
 // The windows looked at are another process's, which may destroy one between
