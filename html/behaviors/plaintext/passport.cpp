@@ -248,6 +248,9 @@ bool plaintext_ctl::api_load(const tool::ustring& url) {
 
 tool::value plaintext_ctl::api_save(const tool::ustring& url, bool unescape) {
     if (!(door_features(self) & FEATURE_FILES)) return tool::value::make_error(feature_refusal(FEATURE_FILES));
+    // No name (or a value that is no text, such as a URL object) would
+    // resolve to the document's own address and write over the page.
+    if (url.is_empty()) return tool::value::make_error("no file to save to: give a path or a file URL as text");
     const tool::string resolved = resolve(self, url.chars());
     tool::ustring path = tool::url::file_url_to_path(resolved.chars());
     if (unescape) path = tool::url::unescape(path.chars());

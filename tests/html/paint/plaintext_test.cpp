@@ -421,6 +421,10 @@ TEST_F(plaintext, files_are_utf8_lines_with_their_own_line_break_between) {
     EXPECT_EQ(utf8(remote.get(u"").chars()), "file I/O is disabled");
     EXPECT_FALSE(std::ifstream(path).good());
     w->doc()->set_url(own_url);
+    // No name is refused: it would name the page itself.
+    const tool::value unnamed = ed->api_save(tool::ustring(), false);
+    EXPECT_EQ(utf8(unnamed.get(u"").chars()), "no file to save to: give a path or a file URL as text");
+    EXPECT_TRUE(ed->is_modified());
     ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
     EXPECT_EQ(file(path), "a\n\nb\xC3\xA9");
     EXPECT_FALSE(ed->is_modified());
