@@ -1,21 +1,20 @@
 #include "html/view/request.h"
 #include <climits>
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/view/pump.h"
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
 #include "tool/environment.h"
-#include "tool/gzip.h"
+#include "tool/content_coding.h"
 
 namespace html {
 
 using tool::chars;
 using tool::string;
 
-size_t request::inflation_floor = size_t(1) << 20;
-size_t request::inflation_ratio = 64;
-size_t request::document_inflation_limit = size_t(256) << 20;
-// Up to a quarter of a MiB inflates on the loop's thread, a millisecond or so:
+size_t request::lower_trust_budget = size_t(256) << 20;
+// Up to a quarter of a MiB decodes on the loop's thread, a millisecond or so:
 // small bodies never wait for a worker. Past it a turn on the worker yields
 // up to 4 MiB, so that the pool's threads turn over and the bytes the
 // document reserves for a turn stay few.
@@ -23,45 +22,39 @@ size_t request::inline_inflation = size_t(256) << 10;
 size_t request::inflation_turn = size_t(4) << 20;
 
 // The decoder of an encoded body and, once it is large, its turns on the
-// worker pool. During a turn the worker alone touches `decoder`, `output`,
-// `taken` and `result`, and reads `input`; the loop's thread the rest, and those
-// only between turns. The pool's hand-over orders the two sides: `stop` is
-// all they touch at once.
+// worker pool. During a turn the worker alone touches `decoder`, `output`
+// and `result`; the loop's thread the rest, and those only between turns.
+// The pool's hand-over orders the two sides: `stop` is all they touch at once.
 struct request::inflation {
-    explicit inflation(bool either_wrapper) : decoder(either_wrapper) {}
+    explicit inflation(chars codings) : decoder(codings) {}
 
-    tool::inflater decoder;
-    bool offloaded = false; // the worker inflates from here on
+    tool::content_decoder decoder;
+    bool offloaded = false; // the worker decodes from here on
     bool under_way = false; // a turn is on the worker
     bool orphaned = false;  // the request let go during a turn: the turn's end deletes this
     tool::handle<request> hold;          // the request, during a turn
     tool::array<unsigned char> waiting;  // what came during a turn: the next one's
-    tool::array<unsigned char> input;    // encoded bytes for the turns, from `at` on
-    size_t at = 0;
     tool::array<unsigned char> output;   // the body, moved out of the request for the turn
     size_t before = 0;   // the body's length when the turn began
-    size_t limit = 0;    // what the body may inflate to in all
-    size_t bound = 0;    // its own bound, and the bytes received it was made of, for the message
-    size_t received = 0;
-    size_t reserved = 0; // counted in the document for the turn
-    size_t taken = 0;    // of `input` from `at`, used by the turn
-    bool of_document = false; // `limit` is what the document's other responses leave
-    tool::inflater::result result = tool::inflater::more;
+    size_t reserved = 0; // what the turn may add, counted in the document before it
+    bool over = false;   // the turn went past `reserved`
+    tool::content_decoder::result result = tool::content_decoder::more;
     std::atomic<bool> stop{false};
 
-    // On the worker: inflates at most `inflation_turn` bytes, looking at
-    // `stop` every quarter of a MiB.
-    void run(size_t turn) {
+    // Decodes at most `most` bytes into `out` in steps of a quarter of a
+    // MiB, looking at `stop` between them; `over` when more than `room` came.
+    void run(tool::array<unsigned char>& out, size_t most, size_t room) {
         constexpr size_t step = size_t(256) << 10;
+        // One byte past the room tells that the body would pass it.
+        if (room < most) most = room + 1;
         size_t given = 0;
-        taken = 0;
-        result = tool::inflater::paused;
-        while (result == tool::inflater::paused && given < turn && !stop.load(std::memory_order_relaxed)) {
-            size_t used = 0, had = size_t(output.size());
-            result = decoder.feed(input.items().sub(at + taken), output, limit, std::min(step, turn - given), used);
-            taken += used;
-            given += size_t(output.size()) - had;
+        result = tool::content_decoder::paused;
+        while (result == tool::content_decoder::paused && given < most && !stop.load(std::memory_order_relaxed)) {
+            size_t had = size_t(out.size());
+            result = decoder.run(out, std::min(step, most - given));
+            given += size_t(out.size()) - had;
         }
+        over = given > room;
     }
 };
 
@@ -111,7 +104,6 @@ void request::refuse(const string& why) {
     failure = why;
     succeeded = false;
     data.clear();
-    encoded_head.clear();
     release_decoded();
     drop_inflation();
     abandoned_flag.store(true, std::memory_order_release);
@@ -133,83 +125,90 @@ void request::response_restarts() {
     release_decoded();
     drop_inflation();
     decoding = not_decided;
-    encoded_head.clear();
     received = 0;
 }
 
-// Content codings are tokens: "gzip" and "GZIP" are the same coding. A body
-// whose first bytes do not inflate stays as received, header included; one
-// that breaks off later, or is cut short, fails the request.
-bool request::finish_decoding() {
-    if (decoding != inflating) return true;
-    release_decoded();
-    tool::inflater::result r = decoder->decoder.feed(tool::bytes(), data, SIZE_MAX);
-    if (r == tool::inflater::end) {
-        remove_header(response_headers, "Content-Encoding");
+bool request::start_decoding() {
+    string coding = find_header(response_headers, "Content-Encoding");
+    html::element* el = element.ptr();
+    document* d = el ? el->doc() : nullptr;
+    budgeted = (d && !(document_features(d) & LOCAL_ORIGIN)) || !(features_cap & LOCAL_ORIGIN);
+    if (budgeted) decoded_by = d;
+    decoder = new inflation(coding.chars());
+    if (decoder->decoder.is_identity()) {
+        drop_inflation();
+        decoding = as_received;
         return true;
     }
-    if (decoder->decoder.produced() == 0) {
-        data.take(encoded_head);
-        return true;
-    }
-    refuse(r == tool::inflater::damaged ? "the response's encoded content is damaged"
-                                        : "the response's encoded content is cut short");
+    decoding = inflating;
+    if (decoder->decoder.unsupported().is_empty()) return true;
+    refuse(string().format("the response's content coding \"%s\" cannot be decoded",
+                           decoder->decoder.unsupported().c_str()));
     return false;
+}
+
+bool request::finish_decoding() {
+    if (decoding != inflating) {
+        release_decoded();
+        return true;
+    }
+    inflation& j = *decoder;
+    j.decoder.close();
+    size_t before = size_t(data.size());
+    j.run(data, SIZE_MAX, body_room());
+    count_decoded(size_t(data.size()) - before, 0);
+    if (j.over || j.result != tool::content_decoder::end) {
+        refuse_decoding(j.over ? -1 : j.result);
+        return false;
+    }
+    release_decoded();
+    remove_header(response_headers, "Content-Encoding");
+    drop_inflation();
+    return true;
+}
+
+void request::refuse_decoding(int result) {
+    string why;
+    if (result < 0)
+        why.format("the document's responses hold more than %u KiB in all",
+                   unsigned(std::min<size_t>(lower_trust_budget >> 10, UINT_MAX)));
+    else
+        why.format("the response's encoded content (%s) is %s",
+                   find_header(response_headers, "Content-Encoding").c_str(),
+                   result == tool::content_decoder::cut ? "cut short" : "damaged");
+    refuse(why);
 }
 
 void request::data_chunk_arrived(tool::bytes chunk) {
     if (abandoned()) return;
     received += chunk.length;
-    if (decoding == not_decided && chunk.length) {
-        string coding = find_header(response_headers, "Content-Encoding");
-        bool gzip = tool::equal_ignore_case(coding.chars(), "gzip");
-        bool deflate = tool::equal_ignore_case(coding.chars(), "deflate");
-        decoding = gzip || deflate ? inflating : as_received;
-        // Some servers send "deflate" in the gzip wrapper: either is taken.
-        if (decoding == inflating) decoder = new inflation(deflate);
-        if (html::element* el = element.ptr()) decoded_by = el->doc();
-    }
-    if (decoding != inflating) {
-        data.push(chunk);
-    } else if (decoder->offloaded) {
-        decoder->waiting.push(chunk);
-        if (!decoder->under_way && !decoder->waiting.is_empty()) start_inflation_turn();
-    } else {
-        tool::inflater& dec = decoder->decoder;
-        size_t bound = inflation_floor + inflation_ratio * received;
-        bool of_document = false;
-        size_t room = inflation_room(bound, of_document);
-        // Until the first byte comes out the body may turn out not to be
-        // encoded at all: what came is kept as received meanwhile.
-        bool head = dec.produced() == 0;
-        if (head) encoded_head.push(chunk);
-        // Past its start a body sent through a client inflates on the worker
-        // pool; the head, until a first byte comes out, stays here.
-        size_t most = SIZE_MAX;
-        if (through_client) most = std::max<size_t>(inline_inflation - std::min(inline_inflation, dec.produced()), head);
-        size_t before = size_t(data.size()), taken = 0;
-        tool::inflater::result r = dec.feed(chunk, data, room, most, taken);
-        if (dec.produced()) encoded_head.clear();
-        count_decoded(size_t(data.size()) - before, 0);
-        if (r == tool::inflater::too_large) {
-            refuse_inflated(bound, received, of_document);
+    if (decoding == not_decided && chunk.length && !start_decoding()) return;
+    if (decoding == as_received) {
+        if (chunk.length > body_room()) {
+            refuse_decoding(-1);
             return;
         }
-        if (r == tool::inflater::paused) {
-            decoder->offloaded = true;
-            decoder->waiting.push(chunk.sub(taken));
-            start_inflation_turn();
-        } else if (r == tool::inflater::damaged) {
-            if (dec.produced() == 0) { // not encoded after all: kept as received
-                data.take(encoded_head);
-                decoding = as_received;
-            } else {
-                refuse("the response's encoded content is damaged");
-                return;
-            }
-        } else if (head && dec.produced() == 0 && encoded_head.size() > (1 << 20)) {
-            refuse("the response's encoded content is damaged");
+        data.push(chunk);
+        count_decoded(chunk.length, 0);
+    } else if (decoding == inflating && decoder->offloaded) {
+        decoder->waiting.push(chunk);
+        if (!decoder->under_way) start_inflation_turn();
+    } else if (decoding == inflating) {
+        inflation& j = *decoder;
+        j.decoder.give(chunk);
+        // Past its start a body sent through a client decodes on the worker pool.
+        size_t most = SIZE_MAX;
+        if (through_client) most = inline_inflation - std::min(inline_inflation, j.decoder.produced());
+        size_t before = size_t(data.size());
+        j.run(data, most, body_room());
+        count_decoded(size_t(data.size()) - before, 0);
+        if (j.over || j.result == tool::content_decoder::damaged) {
+            refuse_decoding(j.over ? -1 : j.result);
             return;
+        }
+        if (j.result == tool::content_decoder::paused) {
+            j.offloaded = true;
+            start_inflation_turn();
         }
     }
     pump* p = owner.ptr();
@@ -249,57 +248,28 @@ void request::cancel() {
     }
 }
 
-size_t request::inflation_room(size_t bound, bool& of_document) const {
-    size_t room = bound;
-    if (auto* d = static_cast<document*>(decoded_by.ptr())) {
-        size_t others = d->decoded_in_flight - std::min(d->decoded_in_flight, counted_decoded);
-        room = std::min(room, document_inflation_limit - std::min(document_inflation_limit, others));
-    }
-    of_document = room < bound;
-    return room;
+size_t request::body_room() const {
+    if (!budgeted) return SIZE_MAX;
+    auto* d = static_cast<document*>(decoded_by.ptr());
+    size_t held = d ? d->decoded_in_flight : counted_decoded;
+    return lower_trust_budget - std::min(lower_trust_budget, held);
 }
 
 void request::count_decoded(size_t added, size_t removed) {
-    auto* d = static_cast<document*>(decoded_by.ptr());
-    if (!d) return;
-    d->decoded_in_flight = d->decoded_in_flight + added - std::min(d->decoded_in_flight, removed);
+    if (!budgeted) return;
     counted_decoded = counted_decoded + added - std::min(counted_decoded, removed);
-}
-
-void request::refuse_inflated(size_t bound, size_t from, bool of_document) {
-    string why;
-    if (of_document)
-        why.format("the document's responses inflate past %u KiB in all",
-                   unsigned(std::min<size_t>(document_inflation_limit >> 10, UINT_MAX)));
-    else
-        why.format("the response inflates past its bound (%u KiB from %u KiB received)",
-                   unsigned(std::min<size_t>(bound >> 10, UINT_MAX)),
-                   unsigned(std::min<size_t>((from + 1023) >> 10, UINT_MAX)));
-    refuse(why);
+    if (auto* d = static_cast<document*>(decoded_by.ptr()))
+        d->decoded_in_flight = d->decoded_in_flight + added - std::min(d->decoded_in_flight, removed);
 }
 
 void request::start_inflation_turn() {
     inflation& j = *decoder;
-    // What the turns used goes once it is the larger part: each byte moves
-    // at most once on average.
-    if (j.at * 2 >= size_t(j.input.size())) {
-        j.input = j.input.items().sub(j.at);
-        j.at = 0;
-    }
-    // The two buffers trade places and keep their room: the pages the
-    // arriving bytes are written to stay the same ones.
-    if (j.input.is_empty()) {
-        std::swap(j.input, j.waiting);
-    } else {
-        j.input.push(j.waiting.items());
-        j.waiting.size(0);
-    }
-    j.received = received;
-    j.bound = inflation_floor + inflation_ratio * received;
-    j.limit = inflation_room(j.bound, j.of_document);
+    j.decoder.give(j.waiting.items());
+    j.waiting.size(0);
     // The document counts what the turn may add before it is made, so that
-    // the turns of its responses together never pass its bound.
-    j.reserved = std::min(inflation_turn, j.limit - std::min(j.limit, j.decoder.produced()));
+    // the turns of its responses together never pass its budget.
+    size_t room = body_room();
+    j.reserved = std::min(inflation_turn, room);
     count_decoded(j.reserved, 0);
     j.before = size_t(data.size());
     j.output.take(data);
@@ -315,9 +285,10 @@ void request::start_inflation_turn() {
         tool::handle<request> rq = std::move(job->hold);
         rq->end_inflation_turn();
     };
-    bool queued = tool::async::dispatch::local()->queue_work([job, turn] { job->run(turn); }, ended);
+    auto work = [job, turn] { job->run(job->output, turn, job->reserved); };
+    bool queued = tool::async::dispatch::local()->queue_work(work, ended);
     if (!queued) { // the loop is gone: the turn runs here
-        j.run(turn);
+        work();
         tool::handle<request> hold = std::move(j.hold);
         end_inflation_turn();
     }
@@ -328,19 +299,15 @@ void request::end_inflation_turn() {
     j.under_way = false;
     data.take(j.output);
     count_decoded(size_t(data.size()) - j.before, j.reserved);
-    j.at += j.taken;
-    if (j.result == tool::inflater::too_large || j.result == tool::inflater::damaged) {
-        if (j.result == tool::inflater::too_large) refuse_inflated(j.bound, j.received, j.of_document);
-        else refuse("the response's encoded content is damaged");
+    if (j.over || j.result == tool::content_decoder::damaged) {
+        refuse_decoding(j.over ? -1 : j.result);
         // Outside the client's calls: its connection is closed now.
         if (pump* p = owner.ptr(); p && p->client) p->client->abort(this);
         return;
     }
-    if (j.result == tool::inflater::end) { // what follows the stream is not inflated
-        j.input.clear();
-        j.at = 0;
+    if (j.result == tool::content_decoder::end) { // what follows the body is not decoded
         j.waiting.clear();
-    } else if (j.result == tool::inflater::paused || !j.waiting.is_empty()) {
+    } else if (j.result == tool::content_decoder::paused || !j.waiting.is_empty()) {
         start_inflation_turn();
         return;
     }

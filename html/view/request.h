@@ -60,17 +60,20 @@ public:
     request* get_request() override { return this; }
 
     // Records the status and completes: success is a status from 200 to 299.
-    // A body the response says is gzip or deflate encoded is decoded first.
+    // A body the response says is encoded is decoded first; one whose
+    // coding cannot be undone, or that is damaged or cut short, fails.
     void done_with_success(unsigned status) override;
     // Records the code as the status and completes as failed.
     void done_with_failure(unsigned status) override;
-    // Appends received bytes; a body the response says is gzip or deflate
-    // encoded is inflated as it arrives, within the bounds below. A body past
-    // them fails the request with a message in `failure`, and the client
-    // closes the connection. Once a body sent through a client has inflated
-    // past `inline_inflation` bytes, the rest inflates on the loop's worker
-    // pool, a turn of at most `inflation_turn` bytes at a time, and its
-    // completion waits for the last turn.
+    // Appends received bytes. A body with a Content-Encoding is decoded as
+    // it arrives: every coding listed, in turn (tool/content_coding.h). One
+    // in a coding that cannot be undone, or that breaks off, fails the
+    // request with a message in `failure`, and the client closes the
+    // connection; so does one that takes a document of lower trust past its
+    // budget. Once a body sent through a client has decoded past
+    // `inline_inflation` bytes, the rest decodes on the loop's worker pool,
+    // a turn of at most `inflation_turn` bytes at a time, and its completion
+    // waits for the last turn.
     void data_chunk_arrived(tool::bytes chunk) override;
     void response_restarts() override;
     // What the request finally loads: the content URL when set and different
@@ -142,33 +145,33 @@ public:
     int delivered = 255;    // 1 once the requesting document's handler for its kind ran
     size_t received = 0;    // body bytes as they came over the wire
 
-    // The bounds of decoding: a body inflates to at most `inflation_floor`
-    // bytes plus `inflation_ratio` times what was received, and the
-    // responses a document has on the way hold at most
-    // `document_inflation_limit` decoded bytes in all.
-    static size_t inflation_floor;
-    static size_t inflation_ratio;
-    static size_t document_inflation_limit;
+    // What the responses on the way of a document of lower trust (one from
+    // the network, or a request it started) hold in all, decoded or as
+    // received. The application's own documents read what they ask for.
+    static size_t lower_trust_budget;
     static size_t inline_inflation;
     static size_t inflation_turn;
     bool through_client = false; // sent by a pump: its data arrives on its thread's running task queue
 
 private:
     void complete();
+    // Reads the Content-Encoding and the budget when the first bytes come:
+    // false when the request failed.
+    bool start_decoding();
     // Ends the decoding when the body is complete: false when it failed.
     bool finish_decoding();
     // Fails the request now with `why`, abandoning what is still to come.
     void refuse(const tool::string& why);
-    // Hands the decoded bytes counted in the requesting document back.
+    // Fails it for the decoder's result: damaged, cut short, or past the budget.
+    void refuse_decoding(int result);
+    // Hands the bytes counted in the requesting document back.
     void release_decoded();
-    // The room the body may inflate to: its own bound, and what the
-    // document's other responses leave; `of_document` tells which is smaller.
-    size_t inflation_room(size_t bound, bool& of_document) const;
+    // The room the body may still grow by: what the document's other
+    // responses leave of the budget (SIZE_MAX when it has none).
+    size_t body_room() const;
     // Adds to and takes from what the requesting document counts of this body.
     void count_decoded(size_t added, size_t removed);
-    // Fails the request with the bound that was passed (made of `from` bytes received).
-    void refuse_inflated(size_t bound, size_t from, bool of_document);
-    // Hands what has come and not yet been inflated to the worker pool.
+    // Hands what has come and not yet been decoded to the worker pool.
     void start_inflation_turn();
     void end_inflation_turn();
     // Stops the worker's turn under way and drops the decoding.
@@ -178,7 +181,7 @@ private:
     enum : unsigned char { not_decided, inflating, as_received } decoding = not_decided;
     inflation* decoder = nullptr;
     bool finish_pending = false; // the body is complete; its last turn is under way
-    tool::array<unsigned char> encoded_head; // what came before the first decoded byte
+    bool budgeted = false;       // for a document of lower trust
     size_t counted_decoded = 0;              // bytes counted in `decoded_by`
     tool::weak_handle<html::element> decoded_by; // the document that counts them
 };

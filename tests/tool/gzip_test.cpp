@@ -91,37 +91,3 @@ TEST(gzip, output_limit_stops_a_bomb) {
     }
 }
 
-// Inflating in measured steps pauses without losing a byte, whatever the
-// pieces the input comes in: each call gives at most its share, the input
-// not taken is fed again, and the limit still holds across the pauses.
-TEST(gzip, an_inflater_pauses_and_goes_on) {
-    const std::string text = sample(200000);
-    array<unsigned char> packed;
-    ASSERT_TRUE(gzip(true, b(text), packed));
-    const struct {
-        size_t piece, most, limit;
-        inflater::result last;
-    } cases[] = {
-        {packed.size(), 1000, SIZE_MAX, inflater::end}, // all at once, paused many times
-        {7, 16384, SIZE_MAX, inflater::end},            // many small pieces
-        {4096, 1, SIZE_MAX, inflater::end},             // one byte a call
-        {4096, 5000, 150000, inflater::too_large},
-    };
-    for (const auto& c : cases) {
-        inflater in(false);
-        array<unsigned char> out;
-        inflater::result r = inflater::more;
-        // A pause with the piece all taken may still hold output: the next call, with no input left, gives it.
-        for (size_t at = 0; r == inflater::more || r == inflater::paused;) {
-            bytes piece = packed.items().sub(at, std::min(size_t(packed.size()), at + c.piece));
-            size_t taken = 0, had = size_t(out.size());
-            r = in.feed(piece, out, c.limit, c.most, taken);
-            EXPECT_LE(size_t(out.size()) - had, c.most);
-            at += taken;
-            if (r == inflater::more && at == size_t(packed.size())) break;
-        }
-        EXPECT_EQ(r, c.last) << c.piece << " " << c.most;
-        if (c.last == inflater::end) EXPECT_EQ(str(out), text) << c.piece << " " << c.most;
-        else EXPECT_LE(size_t(out.size()), c.limit);
-    }
-}

@@ -3,6 +3,7 @@
 #include "tool/async/dispatch.h"
 #include "tool/async/pipe_tls.h"
 #include "tool/async/timer.h"
+#include "tool/content_coding.h"
 #include "tool/debug.h"
 #include "tool/environment.h"
 #include "tool/net/system_http.h"
@@ -161,7 +162,7 @@ void add_query_parameters(tool::url& u, const tool::net::http_request& rq) {
 
 void prepare_request_headers(tool::net::http_request& rq) {
     tool::net::header_list& h = rq.request_headers;
-    h["Accept-Encoding"] = "gzip, deflate";
+    h["Accept-Encoding"] = tool::content_decoder::accepted;
     if (rq.method == "GET") return;
     if (tool::net::find_header(h, "Content-Type").is_empty())
         h["Content-Type"] = rq.mime_type.is_empty() ? string("application/x-www-form-urlencoded;charset=utf-8")

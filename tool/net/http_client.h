@@ -6,7 +6,7 @@
 // response. Connections are pipe connections on the calling thread's task
 // queue (plain TCP for "http", TLS for "https"); the idle ones are found among
 // the queue's entities, so there is no pool of their own. The body is not
-// decoded here: the request decodes a gzip or deflate coding when it completes.
+// decoded here: the request decodes its content codings as it arrives.
 #include <http_parser.h>
 #include "tool/async/pipe_connection.h"
 #include "tool/net/http_request.h"
@@ -24,7 +24,8 @@ tool::string form_encode(const tool::net::http_request& rq);
 // A GET's parameters travel in the query: appended after "&" when the URL
 // already has one.
 void add_query_parameters(tool::url& u, const tool::net::http_request& rq);
-// Sets "Accept-Encoding: gzip, deflate"; for methods other than GET also the
+// Sets "Accept-Encoding" to the codings the request can undo
+// (tool::content_decoder::accepted); for methods other than GET also the
 // content type (the form type when none is given), a form body from the
 // parameters when there is no body, and "Content-Length". Both HTTP clients
 // send what this prepares; neither adds a user agent (the pump does).

@@ -12,6 +12,7 @@
 #undef VMAX
 #include "html/dom/document.h"
 #include "servers.h"
+#include "tool/coding_samples.h"
 #include "tool/debug.h"
 #include "tool/gzip.h"
 #include "tool/net/http_client.h"
@@ -104,7 +105,7 @@ TEST_F(system_http, a_get_sends_its_parameters_in_the_query) {
         run(rq);
         std::string sent = server.requests().back();
         EXPECT_EQ(request_line(sent), c.target);
-        EXPECT_NE(sent.find("\r\nAccept-Encoding: gzip, deflate\r\n"), std::string::npos);
+        EXPECT_NE(sent.find("\r\nAccept-Encoding: gzip, deflate, br, zstd\r\n"), std::string::npos);
         EXPECT_NE(sent.find(std::string("\r\nUser-Agent: ") + html::pump::get_user_agent().c_str() + "\r\n"),
                   std::string::npos);
         EXPECT_EQ(sent.find("Content-Length"), std::string::npos);
@@ -293,9 +294,7 @@ struct either_client : system_http {
     }
     void TearDown() override {
         system_http::TearDown();
-        html::request::inflation_floor = size_t(1) << 20;
-        html::request::inflation_ratio = 64;
-        html::request::document_inflation_limit = size_t(256) << 20;
+        html::request::lower_trust_budget = size_t(256) << 20;
         html::request::inline_inflation = size_t(256) << 10;
         html::request::inflation_turn = size_t(4) << 20;
     }
@@ -338,103 +337,118 @@ TEST_F(either_client, abort_closes_the_connection) {
     }
 }
 
-// An encoded body inflates as it arrives, within a bound relative to what was
-// received: a bomb fails its request with a message, holding no more than the
-// bound meanwhile; a damaged or cut stream fails; a body that is not encoded
-// after all stays as received.
-TEST_F(either_client, encoded_bodies_inflate_within_their_bound) {
-    html::request::inflation_floor = size_t(1) << 20;
-    html::request::inflation_ratio = 16;
-    auto packed = [](const std::string& plain) {
-        array<unsigned char> out;
-        EXPECT_TRUE(tool::gzip(true, bytes(reinterpret_cast<const unsigned char*>(plain.data()), plain.size()), out));
-        return std::string(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
-    };
-    const std::string bomb = packed_zeros(128);
-    std::string text = "<p>";
-    for (unsigned i = 0; text.size() < 300000; ++i) text += std::to_string(i * 7919u % 100003u) + ' ';
-    const std::string zipped = packed(text);
-    std::string damaged = zipped;
-    damaged[damaged.size() / 2] ^= 0x55;
-    damaged[damaged.size() / 2 + 1] ^= 0x55;
-    const std::string cut = zipped.substr(0, zipped.size() - 100);
+// An encoded body decodes as it arrives, in every form servers send, or
+// fails with a message that says why: never a success with encoded bytes. A
+// request of lower trust stops at its budget, holding no more than that
+// meanwhile; the application's own reads the same body whole.
+TEST_F(either_client, encoded_bodies_decode_or_fail_clearly) {
+    html::request::lower_trust_budget = size_t(8) << 20;
+    using coding_samples::encoded;
+    const std::string text = coding_samples::text(300000), half = text.substr(0, 123457), rest = text.substr(123457);
+    std::string row_csv; // a repeated row: 5 MB from a few KB
+    while (row_csv.size() < 5000000) row_csv += "2024-01-01,alpha,beta,gamma,12.5,17\n";
+    const std::string zeros = packed_zeros(32), gz = encoded("gzip", text);
+    std::string damaged = gz;
+    damaged[damaged.size() - 8] ^= 0x55; // its check sum
     const struct {
         const char* name;
-        const std::string* body;
-        const char* failure; // empty: succeeds
+        const char* coding;
+        std::string body;
+        bool lower_trust;
+        const char* failure; // empty: succeeds with `result`
         const std::string* result;
     } cases[] = {
-        {"bomb", &bomb, "the response inflates past its bound (", nullptr},
-        {"text", &zipped, "", &text},
-        {"damaged", &damaged, "damaged", nullptr},
-        {"cut", &cut, "cut short", nullptr},
-        {"not encoded", &text, "", &text},
+        {"gzip", "gzip", gz, true, "", &text},
+        {"two gzip members", "gzip", encoded("gzip", half) + encoded("gzip", rest), true, "", &text},
+        {"junk after gzip", "gzip", gz + "JUNK", true, "", &text},
+        {"zlib deflate", "deflate", encoded("zlib", text), true, "", &text},
+        {"raw deflate", "deflate", encoded("raw", text), true, "", &text},
+        {"br", "br", encoded("br", text), true, "", &text},
+        {"zstd", "zstd", encoded("zstd", text), true, "", &text},
+        {"gzip, gzip", "gzip, gzip", encoded("gzip", gz), true, "", &text},
+        {"deflate, zstd", "Deflate, ZSTD", encoded("zstd", encoded("zlib", text)), true, "", &text},
+        {"a repeated row", "gzip", encoded("gzip", row_csv), true, "", &row_csv},
+        {"32 MiB of zeros, lower trust", "gzip", zeros, true, "the document's responses hold more than 8192 KiB in all", nullptr},
+        {"32 MiB of zeros, local", "gzip", zeros, false, "", nullptr},
+        {"compress", "compress", gz, true, "the response's content coding \"compress\" cannot be decoded", nullptr},
+        {"gzip as br", "br", gz, true, "the response's encoded content (br) is damaged", nullptr},
+        {"gzip as zstd", "zstd", gz, true, "the response's encoded content (zstd) is damaged", nullptr},
+        {"one layer as two", "gzip, gzip", gz, true, "the response's encoded content (gzip, gzip) is damaged", nullptr},
+        {"plain as gzip", "gzip", text, false, "the response's encoded content (gzip) is damaged", nullptr},
+        {"damaged", "gzip", damaged, true, "the response's encoded content (gzip) is damaged", nullptr},
+        {"cut", "gzip", gz.substr(0, gz.size() - 100), true, "the response's encoded content (gzip) is cut short", nullptr},
     };
-    // Inflated on the loop's thread, and on the worker pool past the first KiB.
+    // Decoded on the loop's thread, and on the worker pool past the first KiB.
     for (auto [internal, inline_bytes] : {std::pair{false, SIZE_MAX}, {true, SIZE_MAX}, {false, size_t(1) << 10}, {true, size_t(1) << 10}}) {
         use(internal);
         html::request::inline_inflation = inline_bytes;
         html::request::inflation_turn = size_t(64) << 10;
         for (const auto& c : cases) {
-            std::string body = *c.body;
-            net_test::http_server server([&](const std::string&, int) {
-                return ok(body, "Content-Encoding: gzip\r\nContent-Type: text/plain\r\n");
-            });
+            const std::string head = std::string("Content-Encoding: ") + c.coding + "\r\nContent-Type: text/plain\r\n";
+            net_test::http_server server([&](const std::string&, int) { return ok(c.body, head); });
             rusage before{}, after{};
             getrusage(RUSAGE_SELF, &before);
-            auto rq = run(net_test::make_request(url(server.port(), "/z")));
+            auto rq = net_test::make_request(url(server.port(), "/z"));
+            if (c.lower_trust) rq->features_cap = 0;
+            run(rq);
             getrusage(RUSAGE_SELF, &after);
             std::string what = std::string(c.name) + (internal ? " (engine's client" : " (system's client") +
                                (inline_bytes == SIZE_MAX ? ", inline)" : ", on the worker)");
-            EXPECT_NE(std::string(rq->failure.c_str()).find(c.failure), std::string::npos) << what << ": " << rq->failure.c_str();
+            EXPECT_EQ(rq->failure.c_str(), std::string(c.failure)) << what;
             EXPECT_EQ(rq->succeeded, !*c.failure) << what;
-            if (c.result) EXPECT_EQ(body_of(*rq), *c.result) << what;
-            else EXPECT_EQ(rq->data.size(), 0) << what;
-            EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48 << 10) << what << ": KiB more at the peak";
+            if (c.result) EXPECT_TRUE(body_of(*rq) == *c.result) << what << ": " << rq->data.size() << " bytes";
+            else if (*c.failure) EXPECT_EQ(rq->data.size(), 0) << what;
+            else EXPECT_EQ(size_t(rq->data.size()), size_t(32) << 20) << what;
+            if (*c.failure) EXPECT_NE(html::find_header(rq->response_headers, "Content-Encoding"), string()) << what;
+            else EXPECT_EQ(html::find_header(rq->response_headers, "Content-Encoding"), string()) << what;
+            if (c.lower_trust) EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 48 << 10) << what << ": KiB more at the peak";
+            rq->data.clear();
             pump.dispatched.clear();
         }
     }
 }
 
-// The responses a document has on the way share one bound: while one is
-// half in, another that would take them past it fails; the first, alone
-// within it, completes.
-TEST_F(either_client, a_document_s_responses_share_a_bound) {
-    html::request::document_inflation_limit = 400 << 10;
+// The responses a document of lower trust has on the way share one budget,
+// decoded or as received: while one is half in, another that would take them
+// past it fails; the first, alone within it, completes. A local document's
+// read what they ask for.
+TEST_F(either_client, a_document_s_responses_share_a_budget) {
+    html::request::lower_trust_budget = 400 << 10;
     std::string text;
     for (unsigned i = 0; text.size() < (300u << 10); ++i) text += std::to_string(i * 7919u % 100003u) + ' ';
-    array<unsigned char> out;
-    ASSERT_TRUE(tool::gzip(true, bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size()), out));
-    const std::string zipped(reinterpret_cast<const char*>(out.head()), size_t(out.size()));
+    const std::string zipped = coding_samples::gzip(text);
     const std::string head = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
                              std::to_string(zipped.size()) + "\r\n\r\n";
     for (bool internal : {false, true}) {
-        use(internal);
-        std::atomic<bool> go_on{false};
-        net_test::tcp_server slow([&](auto write, auto read, int) {
-            net_test::read_until(read, "\r\n\r\n");
-            write(head + zipped.substr(0, zipped.size() * 3 / 4));
-            for (int i = 0; i < 500 && !go_on; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            write(zipped.substr(zipped.size() * 3 / 4));
-        });
-        net_test::http_server whole([&](const std::string&, int) { return ok(zipped, "Content-Encoding: gzip\r\n"); });
-        tool::handle<html::document> doc = new html::document(tool::string("http://127.0.0.1/"));
-        auto first = net_test::make_request(url(slow.port(), "/first"));
-        first->element = doc.get();
-        pump.send(first);
-        ASSERT_TRUE(step_until(d, [&] { return first->data.size() > (200 << 10); })) << internal;
-        auto second = net_test::make_request(url(whole.port(), "/second"));
-        second->element = doc.get();
-        run(second);
-        EXPECT_NE(std::string(second->failure.c_str()).find("the document's responses inflate past 400 KiB"),
-                  std::string::npos)
-            << internal << ": " << second->failure.c_str();
-        go_on = true;
-        EXPECT_TRUE(step_until(d, [&] { return first->is_done(); })) << internal;
-        EXPECT_TRUE(first->succeeded) << internal << ": " << first->failure.c_str();
-        EXPECT_EQ(body_of(*first), text) << internal;
-        EXPECT_EQ(doc->decoded_in_flight, 0u) << internal;
-        pump.dispatched.clear();
+        for (const char* origin : {"http://127.0.0.1/", "file:///tmp/app.htm"}) {
+            const bool local = origin[0] == 'f';
+            std::string what = std::string(internal ? "engine's client, " : "system's client, ") + origin;
+            use(internal);
+            std::atomic<bool> go_on{false};
+            net_test::tcp_server slow([&](auto write, auto read, int) {
+                net_test::read_until(read, "\r\n\r\n");
+                write(head + zipped.substr(0, zipped.size() * 3 / 4));
+                for (int i = 0; i < 500 && !go_on; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                write(zipped.substr(zipped.size() * 3 / 4));
+            });
+            net_test::http_server whole([&](const std::string&, int) { return ok(text); });
+            tool::handle<html::document> doc = new html::document(tool::string(origin));
+            auto first = net_test::make_request(url(slow.port(), "/first"));
+            first->element = doc.get();
+            pump.send(first);
+            ASSERT_TRUE(step_until(d, [&] { return first->data.size() > (200 << 10); })) << what;
+            auto second = net_test::make_request(url(whole.port(), "/second"));
+            second->element = doc.get();
+            run(second);
+            EXPECT_EQ(second->failure.c_str(), std::string(local ? "" : "the document's responses hold more than 400 KiB in all")) << what;
+            if (local) EXPECT_EQ(body_of(*second), text) << what;
+            go_on = true;
+            EXPECT_TRUE(step_until(d, [&] { return first->is_done(); })) << what;
+            EXPECT_TRUE(first->succeeded) << what << ": " << first->failure.c_str();
+            EXPECT_EQ(body_of(*first), text) << what;
+            EXPECT_EQ(doc->decoded_in_flight, 0u) << what;
+            pump.dispatched.clear();
+        }
     }
 }
 
@@ -442,7 +456,6 @@ TEST_F(either_client, a_document_s_responses_share_a_bound) {
 // no turn of the loop spends long on it, by the loop thread's own CPU time,
 // and the body arrives whole.
 TEST_F(either_client, a_large_body_inflates_beside_the_loop) {
-    html::request::inflation_ratio = 2048;
     constexpr size_t size = size_t(32) << 20;
     const std::string zipped = packed_zeros(32);
     for (bool internal : {false, true}) {
@@ -470,7 +483,6 @@ TEST_F(either_client, a_large_body_inflates_beside_the_loop) {
 // A request given up while the worker inflates its body completes once, at
 // once, and the worker's turn ends without it.
 TEST_F(either_client, a_request_given_up_during_a_turn) {
-    html::request::inflation_ratio = 4096;
     const std::string zipped = packed_zeros(512);
     for (bool internal : {false, true}) {
         use(internal);
