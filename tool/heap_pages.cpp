@@ -132,6 +132,10 @@ void hold_large_heap(size_t bytes) {
     if (!jemalloc::hook()) grow_and_advise(cap_for_machine(bytes));
 }
 
+void advise_huge_pages(void* p, size_t n) {
+    if (n >= 2 * huge_page && huge_pages_offered()) advise_huge(p, static_cast<char*>(p) + n);
+}
+
 void release_large_heap() {
     std::lock_guard<std::mutex> lock(holds_lock);
     if (holds == 0 || --holds > 0) return;
@@ -144,6 +148,7 @@ void release_large_heap() {
 
 void hold_large_heap(size_t) {}
 void release_large_heap() {}
+void advise_huge_pages(void*, size_t) {}
 
 #endif
 

@@ -18,4 +18,10 @@ namespace tool {
 void hold_large_heap(size_t bytes);
 void release_large_heap();
 
+// Marks the untouched block [p, p + n) for huge pages, where the kernel
+// offers them: filling a large buffer (a body as it arrives, its copy into
+// a script value) then faults 2 MiB at a time, not 4 KiB. Blocks under
+// 2 MiB are left as they are.
+void advise_huge_pages(void* p, size_t n);
+
 } // namespace tool

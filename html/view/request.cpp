@@ -6,6 +6,7 @@
 #include "tool/async/dispatch.h"
 #include "tool/debug.h"
 #include "tool/environment.h"
+#include "tool/heap_pages.h"
 #include "tool/content_coding.h"
 
 namespace html {
@@ -37,6 +38,7 @@ struct request::inflation {
     tool::array<unsigned char> output;   // the body, moved out of the request for the turn
     size_t before = 0;   // the body's length when the turn began
     size_t reserved = 0; // what the turn may add, counted in the document before it
+    size_t capacity = 0; // the room the body grows to first (0: none)
     bool over = false;   // the turn went past `reserved`
     tool::content_decoder::result result = tool::content_decoder::more;
     std::atomic<bool> stop{false};
@@ -57,6 +59,25 @@ struct request::inflation {
         over = given > room;
     }
 };
+
+namespace {
+
+// Moves the body into a block of `cap` bytes marked for huge pages: filled,
+// it faults 2 MiB at a time.
+void grow_body(tool::array<unsigned char>& body, size_t cap) {
+    if (cap <= body.capacity()) return;
+    tool::array<unsigned char> bigger;
+    try {
+        bigger.reserve_exact(cap);
+    } catch (const std::bad_alloc&) {
+        return; // the ordinary growth tries for less
+    }
+    tool::advise_huge_pages(bigger.head(), cap);
+    bigger.push(body.items());
+    body.take(bigger);
+}
+
+} // namespace
 
 request::request(chars u, int type) : http_request(u), data_type(type), started(unsigned(tool::get_ticks())) {}
 
@@ -188,6 +209,7 @@ void request::data_chunk_arrived(tool::bytes chunk) {
             refuse_decoding(-1);
             return;
         }
+        grow_body(data, body_capacity(chunk.length));
         data.push(chunk);
         count_decoded(chunk.length, 0);
     } else if (decoding == inflating && decoder->offloaded) {
@@ -262,6 +284,17 @@ void request::count_decoded(size_t added, size_t removed) {
         d->decoded_in_flight = d->decoded_in_flight + added - std::min(d->decoded_in_flight, removed);
 }
 
+size_t request::body_capacity(size_t more) const {
+    constexpr size_t large = size_t(1) << 20, most_announced = size_t(1) << 30;
+    const size_t had = size_t(data.size()), need = had + more;
+    if (need <= data.capacity() || need < large) return 0;
+    size_t cap = std::max(need, data.capacity() * 2);
+    if (decoding == as_received && expected_length > 0)
+        cap = std::max(cap, std::min(size_t(expected_length), most_announced));
+    if (budgeted) cap = std::min(cap, std::max(need, had + body_room()));
+    return cap;
+}
+
 void request::start_inflation_turn() {
     inflation& j = *decoder;
     j.decoder.give(j.waiting.items());
@@ -271,6 +304,7 @@ void request::start_inflation_turn() {
     size_t room = body_room();
     j.reserved = std::min(inflation_turn, room);
     count_decoded(j.reserved, 0);
+    j.capacity = body_capacity(j.reserved);
     j.before = size_t(data.size());
     j.output.take(data);
     j.under_way = true;
@@ -285,7 +319,11 @@ void request::start_inflation_turn() {
         tool::handle<request> rq = std::move(job->hold);
         rq->end_inflation_turn();
     };
-    auto work = [job, turn] { job->run(job->output, turn, job->reserved); };
+    // A large body grows on the worker too: its copy is no turn of the loop.
+    auto work = [job, turn] {
+        grow_body(job->output, job->capacity);
+        job->run(job->output, turn, job->reserved);
+    };
     bool queued = tool::async::dispatch::local()->queue_work(work, ended);
     if (!queued) { // the loop is gone: the turn runs here
         work();

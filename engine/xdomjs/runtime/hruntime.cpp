@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <malloc.h>
 #include <stdexcept>
 #include "engine/xdomjs/dom/element_style.h"
 #include "engine/xdomjs/graphics/units.h"
@@ -20,10 +22,52 @@
 #include "tool/environment.h"
 #include "tool/encodings.h"
 #include "tool/hash.h"
+#include "tool/heap_pages.h"
 
 namespace qjs {
 
 namespace {
+
+// The engine's allocation functions: the library's defaults (the same
+// accounting and limit), with a large block marked for huge pages before it
+// is first touched, so that a body's copy into an ArrayBuffer or a long
+// string faults 2 MiB at a time rather than 4 KiB.
+constexpr size_t allocation_overhead = 8; // what the library counts for each block
+
+void* allocate(JSMallocState* s, size_t size) {
+    if (s->malloc_size + size > s->malloc_limit) return nullptr;
+    void* p = std::malloc(size);
+    if (!p) return nullptr;
+    tool::advise_huge_pages(p, size);
+    s->malloc_count++;
+    s->malloc_size += malloc_usable_size(p) + allocation_overhead;
+    return p;
+}
+
+void release(JSMallocState* s, void* p) {
+    if (!p) return;
+    s->malloc_count--;
+    s->malloc_size -= malloc_usable_size(p) + allocation_overhead;
+    std::free(p);
+}
+
+void* reallocate(JSMallocState* s, void* p, size_t size) {
+    if (!p) return size ? allocate(s, size) : nullptr;
+    size_t old = malloc_usable_size(p);
+    if (size == 0) {
+        release(s, p);
+        return nullptr;
+    }
+    if (s->malloc_size + size - old > s->malloc_limit) return nullptr;
+    p = std::realloc(p, size);
+    if (!p) return nullptr;
+    s->malloc_size += malloc_usable_size(p) - old;
+    return p;
+}
+
+size_t usable_size(const void* p) { return malloc_usable_size(const_cast<void*>(p)); }
+
+const JSMallocFunctions allocation_functions = {allocate, release, reallocate, usable_size};
 
 // The engine's own atoms count from 1 in the order of its atom table.
 enum : uint32_t {
@@ -86,7 +130,7 @@ JSRuntime* hruntime::runtime_here() { return tls_runtime; }
 
 void hruntime::init() {
     if (runtime) return;
-    JSRuntime* rt = JS_NewRuntime();
+    JSRuntime* rt = JS_NewRuntime2(&allocation_functions, nullptr);
     if (!rt) throw std::runtime_error("qjs: Cannot create runtime");
     JS_SetModuleLoaderFunc(rt, module_url_resolver, module_loader, nullptr);
     JS_SetRuntimeOpaque(rt, this);

@@ -534,6 +534,21 @@ TEST_F(network_script, a_refused_handshake_is_an_error_event) {
     EXPECT_EQ(log.substr(log.size() - 6), "|close") << log;
 }
 
+// A large body goes to its ArrayBuffer without a copy: the buffer holds the
+// body's bytes, and the response still reads them after it, as text or as
+// another buffer.
+TEST_F(network_script, a_large_body_is_handed_to_its_array_buffer) {
+    std::string body(3 << 20, 'x');
+    body.front() = 'a';
+    body.back() = 'z';
+    net_test::http_server server([&](const std::string&, int) { return net_test::reply{net_test::response("200 OK", body)}; });
+    set_base(server.port());
+    std::string r = settle("fetch(base + '/b').then(r => { const a = new Uint8Array(r.arrayBuffer()), t = r.text(), "
+                           "b = new Uint8Array(r.arrayBuffer()); "
+                           "return [a.length, a[0], a[a.length - 1], t.length, t[0], t[t.length - 1], b.length, b[1]].join() })");
+    EXPECT_EQ(r, "3145728,97,122,3145728,a,z,3145728,120");
+}
+
 // Loopback figures: the round trip of a 1 KB fetch and of a WebSocket echo,
 // and the rate of a 10 MB fetch (printed; only the data is checked).
 TEST_F(network_script, loopback_figures) {

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# large_body.sh ZELTO [ROUNDS] [MIB] [CORES]: a MIB MiB body (default 64) fetched by large_body.htm
+# in zelto and in Debian's chromium (headless), both pinned to CORES (default 2,3), the two sides
+# alternating which goes first, ROUNDS rounds (default 5) of each form: gzip and plain into an
+# ArrayBuffer, plain into text. Prints each run, each round's ratio zelto/chromium, and the medians.
+#   cmake --build build/run --target zelto && bench/net/large_body.sh build/run/shell/zelto 5
+set -u
+here=$(cd "$(dirname "$0")" && pwd); zelto=$(realpath "$1"); rounds=${2:-5}; mib=${3:-64}; cores=${4:-2,3}
+browser=${CHROMIUM:-chromium}
+work=$(mktemp -d /tmp/large_body.XXXX)
+port=$(python3 -c "import socket; s=socket.socket(); s.bind(('127.0.0.1',0)); print(s.getsockname()[1])")
+python3 "$here/large_body_serve.py" "$port" "$mib" > "$work/server.txt" & server=$!
+trap 'kill $server 2>/dev/null; rm -rf "$work"' EXIT
+until grep -q raw= "$work/server.txt" 2>/dev/null; do sleep 0.2; done
+forms="gz:arrayBuffer raw:arrayBuffer raw:text"
+for f in $forms; do
+  sed -e "s#@URL@#http://127.0.0.1:$port/body.${f%%:*}#" -e "s#@HOW@#${f##*:}#g" "$here/large_body.htm" > "$work/${f/:/_}.htm"
+done
+# One run: prints "total_ms longest_gap_ms" or "failed".
+run_zelto() {
+  env -u DISPLAY timeout 120 taskset -c "$cores" "$zelto" "$1" 2>&1 | grep -o 'LARGE_BODY.*' | head -1
+}
+run_browser() {
+  local profile; profile=$(mktemp -d "$work/profile.XXXX")
+  setsid taskset -c "$cores" "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
+    --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$profile" \
+    --enable-logging=stderr --v=0 "file://$1" > "$profile.log" 2>&1 &
+  local pid=$!
+  # The browser's page stays open: its process group is stopped once the line is out.
+  for _ in $(seq 1 600); do grep -q LARGE_BODY "$profile.log" && break; kill -0 $pid 2>/dev/null || break; sleep 0.2; done
+  kill -- -$pid 2>/dev/null; wait $pid 2>/dev/null
+  grep -o -m1 'LARGE_BODY[^"]*' "$profile.log"; rm -rf "$profile" "$profile.log"
+}
+field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+echo "# $mib MiB, $rounds rounds, cores $cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(cat "$work/server.txt")"
+for f in $forms; do
+  page="$work/${f/:/_}.htm"; ratios=()
+  for r in $(seq 1 "$rounds"); do
+    if [ $((r % 2)) = 1 ]; then z=$(run_zelto "$page"); c=$(run_browser "$page")
+    else c=$(run_browser "$page"); z=$(run_zelto "$page"); fi
+    zt=$(echo "$z" | field total_ms); ct=$(echo "$c" | field total_ms)
+    zg=$(echo "$z" | field longest_gap_ms); cg=$(echo "$c" | field longest_gap_ms)
+    ratio=$(python3 -c "print(f'{float(\"$zt\")/float(\"$ct\"):.2f}')" 2>/dev/null || echo "?")
+    ratios+=("$ratio")
+    echo "$f round $r: zelto ${zt:-failed} ms (gap $zg) chromium ${ct:-failed} ms (gap $cg) ratio $ratio $(echo "$z" | grep -o 'err=.\+')"
+  done
+  echo "$f median ratio $(printf '%s\n' "${ratios[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')"
+done
