@@ -428,7 +428,7 @@ TEST_F(network_script, a_network_page_sets_no_header_a_browser_keeps) {
     std::vector<std::string> to_other = lines(other.requests()[0]);
     EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Origin: " + page_origin), to_other.end());
     EXPECT_EQ(std::count_if(to_other.begin(), to_other.end(), [](const std::string& l) { return l.starts_with("Host:"); }), 1);
-    EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Accept-Encoding: gzip, deflate"), to_other.end());
+    EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Accept-Encoding: gzip, deflate, br, zstd"), to_other.end());
 
     // A local page's headers go out as it set them.
     load("<p>local</p>");
