@@ -120,6 +120,8 @@ public:
 
     tool::string url;
     int line;
+    // A reader stopped at its nesting bound (a selector's :not()).
+    bool too_deep = false;
     const char16_t* start;
     const char16_t* end; // the first NUL or the end of the text
     const char16_t* pos;

@@ -7,6 +7,7 @@
 #include "html/css/style_def.h"
 #include "html/dom/attribute_bag.h"
 #include "html/dom/tag.h"
+#include "tool/scope_exit.h"
 
 namespace html {
 
@@ -39,6 +40,11 @@ int32_t digits_value(tool::wchars s) {
 unsigned tag_symbol(tool::wchars name) { return symbol_id(tag::symbol(narrow(name).chars(), true)); }
 
 // Reads tokens up to ',' or '{' (left in the stream) or the end; false.
+// Selectors nest through :not(). Parsing, matching and releasing a selector
+// recurse as deep as it nests, so past this depth the selector fails.
+constexpr int max_not_depth = 256;
+thread_local int not_depth = 0;
+
 bool recover(css_istream& in) {
     for (;;) {
         uint32_t t = in.s_token(true, false);
@@ -356,6 +362,11 @@ bool style_def::parse_named(css_istream& in, tool::ustring& out) {
 
 bool style_def::parse_not(style_bag* bag, css_istream& in) {
     if (in.s_token(false, false) != '(') return false;
+    tool::scope_exit level([] { --not_depth; });
+    if (++not_depth > max_not_depth) {
+        in.too_deep = true;
+        return false;
+    }
     tool::handle<style_def> n(new style_def());
     n->prev = negations;
     negations = n;

@@ -1,5 +1,6 @@
 #include "html/css/style_parser.h"
 #include <cstdarg>
+#include <utility>
 #include "html/css/properties.h"
 #include "html/css/style_bag.h"
 #include "html/css/style_def.h"
@@ -11,6 +12,7 @@
 #include "tool/eval/conduit.h"
 #include "tool/eval/errors.h"
 #include "tool/function_value.h"
+#include "tool/scope_exit.h"
 
 namespace html {
 
@@ -28,6 +30,11 @@ private:
     V& field;
     V saved;
 };
+
+// Blocks nest through at-rules (@media, @if, @supports, @set), and reading
+// them recurses as deep as they nest: past this depth a block is skipped.
+constexpr int max_block_depth = 256;
+thread_local int block_depth = 0;
 
 bool starts_selector(uint32_t t) {
     switch (t) {
@@ -106,10 +113,18 @@ bool style_parser::parse_rules(tool::string base_key, tool::string& key, uint32_
 
 uint32_t style_parser::read_rules(const tool::string& base_key, tool::string& key,
                                   uint32_t& counter, style_bag* target, bool in_set) {
+    tool::scope_exit level([] { --block_depth; });
+    if (++block_depth > max_block_depth) {
+        report(1, "css block nested too deeply at (%s(%d))\n", base_url.c_str(), stream.line);
+        skip_block(1);
+        return '}';
+    }
     tool::array<tool::handle<style_def>> selectors;
     int line = stream.line;
     auto fail = [&] {
-        report(1, "unrecognized css selector at (%s(%d))\n", base_url.c_str(), line);
+        report(1, std::exchange(stream.too_deep, false) ? "css selector nested too deeply at (%s(%d))\n"
+                                                        : "unrecognized css selector at (%s(%d))\n",
+               base_url.c_str(), line);
         selectors.clear();
         skip_block(0);
     };
