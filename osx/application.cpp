@@ -19,6 +19,7 @@
 #include "html/dom/tag.h"
 #include "html/paint/element_painter.h"
 #include "html/view/event.h"
+#include "html/view/fetch_wait.h"
 #include "osx/screens.h"
 #include "platform/desktop/backend.h"
 #include "platform/fonts/matcher.h"
@@ -214,6 +215,15 @@ qjs::stop_request poll_while_busy(html::view* running) {
     return b && w && b->close_requested(w) ? qjs::stop_request::close : qjs::stop_request::none;
 }
 
+// A fetch that waits on the loop's thread ends its wait when the user wants
+// out: a signal came (the loop ends), or the waiting view's window was asked
+// to close. The close request stays queued for the loop.
+bool wait_ends_here(html::view* waiting) {
+    application* a = application::instance;
+    if (!a || !a->on_loop_thread()) return false;
+    return poll_while_busy(waiting) != qjs::stop_request::none || a->quitting();
+}
+
 } // namespace
 
 application::application() : exit_code(undefined_code) {
@@ -245,6 +255,7 @@ application::application() : exit_code(undefined_code) {
         busy_context = g_main_context_new();
         watch_signals(static_cast<GMainContext*>(busy_context), 1, signal_watch);
         qjs::busy_poll = poll_while_busy;
+        html::fetch_wait_ends = wait_ends_here;
     }
 }
 
@@ -268,6 +279,7 @@ application::~application() {
         g_main_context_unref(static_cast<GMainContext*>(busy_context));
         for (int& n : twins_waiting) n = 0;
         if (qjs::busy_poll == poll_while_busy) qjs::busy_poll = nullptr;
+        if (html::fetch_wait_ends == wait_ends_here) html::fetch_wait_ends = nullptr;
         qjs::clear_quit();
     }
 }

@@ -1,7 +1,12 @@
 #include "shell/run.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "shell/packed.h"
@@ -31,6 +36,29 @@ void hand_over_arguments() {
     std::vector<const OSTREL_CHAR*> strings;
     for (const tool::ustring& a : argument_store()) strings.push_back(a.c_str());
     ostrel::api().OstrelExec_api(OSTREL_EXEC_START, UINT_PTR(strings.size()), UINT_PTR(strings.data()));
+}
+
+// A termination signal ends the loop with every script stopped and the
+// window still open. The window then closes as a program closes it, so that
+// its document's close handlers run (a page saves its work on unload); a
+// handler that has not returned after a few seconds does not keep the process
+// from ending.
+void close_after_signal(HWINDOW hwnd, int code) {
+    constexpr auto handlers_time = std::chrono::seconds(3);
+    std::mutex m;
+    std::condition_variable cv;
+    bool closed = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> lock(m);
+        if (!cv.wait_for(lock, handlers_time, [&] { return closed; })) std::_Exit(code);
+    });
+    ostrel::api().OstrelWindowExec_api(hwnd, OSTREL_WINDOW_SET_STATE, 0, 1);
+    {
+        std::lock_guard<std::mutex> lock(m);
+        closed = true;
+    }
+    cv.notify_one();
+    guard.join();
 }
 
 int run_script(const tool::ustring& url) {
@@ -108,7 +136,9 @@ int run(int argc, char** argv, const std::vector<unsigned char>& packed) {
         ostrel::element_holder root(window->root());
         api.OstrelWindowExec_api(window->get_hwnd(), OSTREL_WINDOW_SET_STATE, 1, 0);
     }
-    return int(api.OstrelExec_api(OSTREL_EXEC_RUN, 0, 0));
+    int code = int(api.OstrelExec_api(OSTREL_EXEC_RUN, 0, 0));
+    if (code == 128 + SIGTERM || code == 128 + SIGINT) close_after_signal(window->get_hwnd(), code);
+    return code;
 }
 
 } // namespace shell

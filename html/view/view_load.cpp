@@ -14,6 +14,7 @@
 #include "html/dom/trust.h"
 #include "html/behaviors/ctl.h"
 #include "html/view/event.h"
+#include "html/view/fetch_wait.h"
 #include "html/view/request.h"
 #include "html/view/request_origin.h"
 #include "html/view/view.h"
@@ -34,8 +35,13 @@ using tool::string;
 
 std::function<bool(chars url, tool::array<unsigned char>& out)> view::bootstrap_loader;
 unsigned view::fetch_wait_ms = 60000;
+bool (*fetch_wait_ends)(view* v) = nullptr;
 
 namespace {
+
+// How often a waiting fetch asks fetch_wait_ends, in ms: a close is seen well
+// within a second, and the asking costs next to nothing.
+constexpr long long wait_poll_ms = 40;
 
 bool has(chars s, const char* prefix) { return s.starts_with(chars(prefix)); }
 
@@ -356,12 +362,20 @@ bool view::fetch_request_data(request* rq, bool wait) {
     if (asker) asker->on_data_request(*this, rq);
     if (!rq->is_done() && do_load_data(rq)) return true;
     if (!wait) return rq->is_done();
-    // The HTTP clients report through this thread's task queue: run it while waiting.
-    long long until = tool::get_ticks() + fetch_wait_ms;
+    // The HTTP clients report through this thread's task queue: run it while
+    // waiting. The window's loop does not turn meanwhile, so the wait itself
+    // asks whether the user wants out (a close, a termination signal).
+    long long now = tool::get_ticks(), until = now + fetch_wait_ms, ask_at = now;
     tool::async::dispatch* d = tool::async::dispatch::local();
-    while (!rq->is_done() && tool::get_ticks() < until) {
+    tool::handle<view> self(this);
+    while (!rq->is_done() && now < until) {
         if (d) d->run_posted();
+        if (fetch_wait_ends && now >= ask_at) {
+            if (fetch_wait_ends(this)) break;
+            ask_at = now + wait_poll_ms;
+        }
         std::this_thread::yield();
+        now = tool::get_ticks();
     }
     return rq->is_done();
 }

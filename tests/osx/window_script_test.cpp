@@ -4,7 +4,11 @@
 // answered by the scripted chooser, and dragging data out.
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <atomic>
 #include <thread>
@@ -658,8 +662,17 @@ double ms_between(gint64 a, gint64 b) { return (b - a) / 1000.0; }
 // Plays a user who acts from outside while the loop may be busy; when the
 // script has not stopped by the bound, stops it so that the test ends.
 struct outside_user {
-    template <typename F> explicit outside_user(F act) : user([this, act] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    template <typename F>
+    explicit outside_user(F act)
+        : outside_user(
+              [] {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                  return true;
+              },
+              act) {}
+    // Acts once `ready` answers true; never when it answers false.
+    template <typename R, typename F> outside_user(R ready, F act) : user([this, ready, act] {
+        if (!ready()) return;
         acted_at = g_get_monotonic_time();
         act();
         for (int i = 0; i < 400 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -765,6 +778,77 @@ TEST_F(script_windows, sigterm_ends_the_loop_under_a_message_box) {
     }
     EXPECT_EQ(code, 128 + SIGTERM);
     EXPECT_EQ(js(v, "answer"), "undefined");
+}
+
+namespace {
+
+// A loopback listener that takes connections and never answers: a fetch of
+// its URL waits until it gives up.
+struct silent_server {
+    silent_server() {
+        fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (bind(fd, reinterpret_cast<sockaddr*>(&a), n) != 0 || listen(fd, 4) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+            return;
+        url = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/never";
+    }
+    ~silent_server() { close(fd); }
+    // Whether a client connected within 5 s (the request is on its way).
+    bool asked() {
+        pollfd p{fd, POLLIN, 0};
+        return poll(&p, 1, 5000) == 1;
+    }
+    int fd = -1;
+    std::string url;
+};
+
+} // namespace
+
+// A script's waiting fetch holds the loop; the close button and a signal end
+// it all the same: the wait gives up, the script stops as a busy one does
+// (no catch sees it), and the window closes or the loop ends.
+TEST_F(script_windows, a_close_or_a_signal_ends_a_waiting_fetch) {
+    for (bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "close button");
+        silent_server server;
+        ASSERT_FALSE(server.url.empty());
+        tool::handle<osx::view> v = open(page);
+        ASSERT_TRUE(v);
+        auto* out = new console_record();
+        v->set_host_output(out);
+        auto* w = static_cast<desktop::headless_window*>(v->native_window());
+        tool::handle<desktop::headless_window> held(w);
+        js(v, ("globalThis.after = 'none'; setTimeout(() => { try { fetch('" + server.url +
+               "', {sync: true}); after = 'returned'; } catch (e) { after = 'caught'; } }, 1); ''")
+                  .c_str());
+        gint64 ended_at = 0;
+        int code = 0;
+        {
+            outside_user user([&] { return server.asked(); }, [&] {
+                if (by_signal) kill(getpid(), SIGTERM);
+                else w->press_close_button();
+            });
+            if (by_signal) code = app->run();
+            else {
+                gint64 end = g_get_monotonic_time() + 8000000;
+                while (!w->closed && g_get_monotonic_time() < end) app->turn();
+            }
+            ended_at = g_get_monotonic_time();
+            ASSERT_TRUE(user.acted_at) << "the fetch never reached the server";
+            EXPECT_LT(ms_between(user.acted_at, ended_at), 1000.0);
+        }
+        if (by_signal) EXPECT_EQ(code, 128 + SIGTERM);
+        else EXPECT_TRUE(w->closed);
+        EXPECT_EQ(out->count("interrupted"), 1) << out->all;
+        if (by_signal) {
+            EXPECT_EQ(js(v, "after"), "none");
+            w->close(true);
+        }
+    }
 }
 
 // SIGINT and SIGTERM end the loop with 128 + the signal's number, through a

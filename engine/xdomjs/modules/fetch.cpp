@@ -8,11 +8,14 @@
 #include "engine/xdomjs/runtime/class_table.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/global_object.h"
+#include "engine/xdomjs/runtime/interrupt.h"
 #include "engine/xdomjs/runtime/object_proxy.h"
 #include "engine/xdomjs/runtime/script_classes.h"
+#include "engine/xdomjs/window/window_class.h"
 #include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/trust.h"
+#include "html/view/fetch_wait.h"
 #include "html/view/request.h"
 #include "html/view/request_origin.h"
 
@@ -60,14 +63,32 @@ hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options)
         throw om::type_error(tool::string().format("method '%s' is forbidden", rq->method.c_str()).c_str());
     html::keep_to_origin_of(rq, asker);
 
+    bool sync = false;
     if (JS_IsObject(options.get())) {
-        hvalue sync(JS_GetPropertyStr(ctx, options.get(), "sync"));
-        if (JS_IsException(sync.raw())) throw exec_exception();
-        if (JS_ToBool(ctx, sync.get())) {
-            if (!v->fetch_request_data(rq, true)) return hvalue(JS_FALSE);
+        hvalue flag(JS_GetPropertyStr(ctx, options.get(), "sync"));
+        if (JS_IsException(flag.raw())) throw exec_exception();
+        sync = JS_ToBool(ctx, flag.get());
+    }
+    if (sync) {
+        // A waiting fetch holds the window's thread for as long as the server
+        // likes: a document of lower trust than the window's gets none.
+        if (!may_change_window(ctx, v)) {
+            rq->failure = "a document of lower trust has no synchronous fetch";
+            JSValue error = fetch_error(ctx, rq, JS_NULL);
+            if (!JS_IsException(error)) JS_Throw(ctx, error);
+            throw om::js_error(ctx);
+        }
+        if (v->fetch_request_data(rq, true)) {
             html::origin_rule(rq); // completed before its dispatch
             return hvalue(new_response_object(ctx, rq));
         }
+        // The user closed the window or the application ends: the script
+        // stops as a busy one would.
+        if (html::fetch_wait_ends && html::fetch_wait_ends(v)) {
+            throw_interrupted(ctx);
+            throw om::js_error(ctx);
+        }
+        return hvalue(JS_FALSE);
     }
 
     JSValue funcs[2];

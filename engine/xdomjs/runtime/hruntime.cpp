@@ -321,6 +321,13 @@ int interrupt_handler(JSRuntime* rt, void*) {
     return take_request() ? 1 : 0;
 }
 
+void throw_interrupted(JSContext* ctx) {
+    JS_ThrowInternalError(ctx, "interrupted");
+    JSValue e = JS_GetException(ctx);
+    JS_SetUncatchableError(ctx, e, true);
+    JS_Throw(ctx, e);
+}
+
 // --- hooks -----------------------------------------------------------------
 
 // The engine tells of a rejection without a handler at once, and of the

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 struct JSRuntime;
+struct JSContext;
 namespace html {
 class view;
 }
@@ -42,5 +43,11 @@ extern stop_request (*busy_poll)(html::view* running);
 // The engine's interrupt handler (hruntime installs it): cheap in the common
 // case, one counter and one flag.
 int interrupt_handler(JSRuntime* rt, void* opaque);
+
+// For a script whose native call waited and was cut short because the user
+// wants out (html::fetch_wait_ends): raises the engine's uncatchable
+// "interrupted" error, the one a busy script gets, so that the script
+// unwinds to the loop; the caller answers JS_EXCEPTION.
+void throw_interrupted(JSContext* ctx);
 
 } // namespace qjs

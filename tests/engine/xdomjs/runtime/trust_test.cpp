@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -512,6 +513,34 @@ TEST_F(network_documents, a_network_frame_changes_nothing_of_its_window_and_read
                          dir + "/data.json').then(r => r.text())]).then(a => Window.share.local = a.join(' '), "
                          "e => Window.share.local = String(e)), 'asked'").c_str()), "asked");
     EXPECT_EQ(results("local"), "local \"local\"");
+}
+
+// A waiting fetch would hold the window's thread for as long as a server
+// likes: a network frame's throws at once and asks nothing of the server; its
+// fetch that does not wait arrives as usual, and the local page's waits.
+TEST_F(network_documents, a_network_frame_gets_no_synchronous_fetch) {
+    with_frames();
+    const std::string remote_page =
+        "<html><body><script>(async () => {\n"
+        "let sync;\n"
+        "try { sync = String(fetch('/data.txt', {sync: true})); } catch (e) { sync = e.message + ' status ' + e.status; }\n"
+        "Window.share.remote = sync + ' then ' + await (await fetch('/data.txt')).text();\n"
+        "})()</script></body></html>";
+    std::atomic<int> data_asked{0};
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (rq.find("/data.txt HTTP") != std::string::npos) {
+            ++data_asked;
+            return net_test::reply{net_test::response("200 OK", "served", "Content-Type: text/plain\r\n")};
+        }
+        return remote_reply(rq, remote_page);
+    });
+    const std::string remote = serve(server);
+    load("<html style='display:block'><body><frame style='behavior:frame' src='" + remote + "'></frame></body></html>");
+    const std::string data = remote.substr(0, remote.rfind('/')) + "/data.txt";
+    EXPECT_EQ(results("remote", [&] { return frame_context(); }),
+              "fetch " + data + ": a document of lower trust has no synchronous fetch status 0 then served");
+    EXPECT_EQ(data_asked.load(), 1) << "the refused fetch asked the server";
+    EXPECT_EQ(eval_text(("String(fetch('" + data + "', {sync: true}).status)").c_str()), "200");
 }
 
 // An element a local page takes over from a network frame is the frame's
