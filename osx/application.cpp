@@ -7,7 +7,11 @@
 #include "osx/theme.h"
 #include "osx/view.h"
 #include "osx/window.h"
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/interrupt.h"
@@ -19,7 +23,7 @@
 #include "html/dom/tag.h"
 #include "html/paint/element_painter.h"
 #include "html/view/event.h"
-#include "html/view/fetch_wait.h"
+#include "html/view/user_exit.h"
 #include "osx/screens.h"
 #include "platform/desktop/backend.h"
 #include "platform/fonts/matcher.h"
@@ -172,9 +176,76 @@ struct signal_watch_slot {
 const signal_watch_slot signal_slots[4] = {{SIGINT, 0}, {SIGTERM, 0}, {SIGINT, 1}, {SIGTERM, 1}};
 int twins_waiting[4] = {}; // by slot: deliveries the other watch acted on
 
+// The loop takes a signal when it turns, a busy script asks for it (the
+// interrupt check) and so does a waiting fetch. One long piece of native
+// work (a huge text shaped, a million elements laid out) holds the thread
+// with none of these: a signal the loop has not taken within this time ends
+// the process at once, as the signal's default action would.
+constexpr auto signal_grace = std::chrono::milliseconds(3000);
+
+} // namespace
+
+// Watches the signals beside GLib's handlers, which it calls: the handler
+// only notes the signal (lock-free atomics are safe there), and a thread of
+// its own ends the process when the loop has not taken it in time.
+class signal_deadline {
+public:
+    signal_deadline() {
+        for (int i = 0; i < 2; ++i) {
+            struct sigaction ours = {};
+            ours.sa_sigaction = noted;
+            ours.sa_flags = SA_SIGINFO | SA_RESTART;
+            sigemptyset(&ours.sa_mask);
+            sigaction(signums[i], &ours, &earlier[i]);
+        }
+        watcher = std::thread([this] { watch(); });
+    }
+    ~signal_deadline() {
+        {
+            std::lock_guard<std::mutex> lock(m);
+            ending = true;
+        }
+        cv.notify_one();
+        watcher.join();
+        for (int i = 0; i < 2; ++i) sigaction(signums[i], &earlier[i], nullptr);
+    }
+    // The loop took the signal.
+    static void taken() { waiting.store(0); }
+
+private:
+    static constexpr int signums[2] = {SIGINT, SIGTERM};
+    static inline struct sigaction earlier[2] = {};
+    static inline std::atomic<int> waiting{0}; // the signal not taken yet, else 0
+
+    static void noted(int sig, siginfo_t* info, void* context) {
+        waiting.store(sig);
+        const struct sigaction& e = earlier[sig == SIGINT ? 0 : 1];
+        if (e.sa_flags & SA_SIGINFO) e.sa_sigaction(sig, info, context);
+        else if (e.sa_handler != SIG_DFL && e.sa_handler != SIG_IGN) e.sa_handler(sig);
+    }
+    void watch() {
+        std::unique_lock<std::mutex> lock(m);
+        int seen = 0;
+        auto since = std::chrono::steady_clock::now();
+        while (!cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return ending; })) {
+            int sig = waiting.load();
+            auto now = std::chrono::steady_clock::now();
+            if (sig != seen) seen = sig, since = now;
+            else if (sig && now - since >= signal_grace) std::_Exit(128 + sig);
+        }
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    bool ending = false;
+    std::thread watcher;
+};
+
+namespace {
+
 gboolean on_signal(gpointer data) {
     auto* slot = static_cast<const signal_watch_slot*>(data);
     int i = int(slot - signal_slots), twin = (i + 2) % 4;
+    signal_deadline::taken();
     if (twins_waiting[i] > 0) {
         --twins_waiting[i];
         return G_SOURCE_CONTINUE;
@@ -215,10 +286,10 @@ qjs::stop_request poll_while_busy(html::view* running) {
     return b && w && b->close_requested(w) ? qjs::stop_request::close : qjs::stop_request::none;
 }
 
-// A fetch that waits on the loop's thread ends its wait when the user wants
-// out: a signal came (the loop ends), or the waiting view's window was asked
-// to close. The close request stays queued for the loop.
-bool wait_ends_here(html::view* waiting) {
+// Long work on the loop's thread (a fetch that waits) ends early when the
+// user wants out: a signal came (the loop ends), or the view's window was
+// asked to close. The close request stays queued for the loop.
+bool wants_out_here(html::view* waiting) {
     application* a = application::instance;
     if (!a || !a->on_loop_thread()) return false;
     return poll_while_busy(waiting) != qjs::stop_request::none || a->quitting();
@@ -254,8 +325,10 @@ application::application() : exit_code(undefined_code) {
         watch_signals(g_main_context_default(), 0, signal_watch);
         busy_context = g_main_context_new();
         watch_signals(static_cast<GMainContext*>(busy_context), 1, signal_watch);
+        // After GLib's handlers are in place: the deadline calls them.
+        deadline = std::make_unique<signal_deadline>();
         qjs::busy_poll = poll_while_busy;
-        html::fetch_wait_ends = wait_ends_here;
+        html::user_wants_out = wants_out_here;
     }
 }
 
@@ -270,6 +343,7 @@ application::~application() {
         g_source_destroy(s);
         g_source_unref(s);
     }
+    deadline.reset(); // GLib's handlers back before its sources go
     for (void*& w : signal_watch)
         if (GSource* s = static_cast<GSource*>(std::exchange(w, nullptr))) {
             g_source_destroy(s);
@@ -279,7 +353,7 @@ application::~application() {
         g_main_context_unref(static_cast<GMainContext*>(busy_context));
         for (int& n : twins_waiting) n = 0;
         if (qjs::busy_poll == poll_while_busy) qjs::busy_poll = nullptr;
-        if (html::fetch_wait_ends == wait_ends_here) html::fetch_wait_ends = nullptr;
+        if (html::user_wants_out == wants_out_here) html::user_wants_out = nullptr;
         qjs::clear_quit();
     }
 }

@@ -16,6 +16,7 @@
 // Script jobs left when a heartbeat's time slice ran out make the next wait 0.
 #include <atomic>
 #include <functional>
+#include <memory>
 #include "html/css/stock_styles.h"
 
 namespace desktop {
@@ -94,6 +95,8 @@ private:
     std::atomic<int> exit_code;
     void* signal_watch[4] = {};    // GSource*: SIGINT, SIGTERM on the main context, then on busy_context
     void* busy_context = nullptr; // GMainContext* that only poll_signals turns
+    // Ends the process when the loop's thread does not take a signal in time.
+    std::unique_ptr<class signal_deadline> deadline;
     tool::handle<tool::resource> chosen; // keeps the back end
     void* libuv_watch = nullptr;         // the GLib source over libuv's descriptor
     void watch_libuv();

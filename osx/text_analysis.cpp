@@ -6,6 +6,7 @@
 #include "html/dom/element.h"
 #include "html/dom/text.h"
 #include "html/layout/text/flatten.h"
+#include "html/view/user_exit.h"
 #include "html/view/view.h"
 #include "platform/text/shaper.h"
 #include "tool/unicode.h"
@@ -181,7 +182,12 @@ private:
         it.script = script;
         it.ligatures = ligatures;
         it.language = language8.chars();
-        if (fonts::scaled_face* face = face_of(font)) shaping::shape(face, text, it, glyphs);
+        // A huge text holds the window while it is shaped: once the user
+        // wants out (a close, a signal), the rest goes unshaped, one empty
+        // glyph a character, and the window is free to close.
+        cut = cut || html::long_work_cut(&v);
+        fonts::scaled_face* face = cut ? nullptr : face_of(font);
+        if (face) shaping::shape(face, text, it, glyphs);
         else
             for (uint32_t c = start; c < start + len; ++c) glyphs.push(shaping::glyph{0, c, 0, 0, 0});
         if (uint32_t(glyphs.size()) > text_analysis::max_run_glyphs && len > 1) {
@@ -226,6 +232,7 @@ private:
 
     text_analysis& a;
     html::view& v;
+    bool cut = false; // the user wants out: nothing more is shaped
     text_flow& flow;
     tool::wchars text;
     bool rtl;

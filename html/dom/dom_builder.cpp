@@ -5,6 +5,7 @@
 #include "html/dom/side_data.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/view/user_exit.h"
 #include "html/view/view.h"
 #include "tool/environment.h"
 
@@ -36,8 +37,16 @@ dom_builder::dom_builder(view* v, istream& in, document* d, element* c)
 
 void dom_builder::run() {
     markup_reader::event_type ev;
-    while (stopped == outside_stop::none && reader.next(ev))
+    while (stopped == outside_stop::none && reader.next(ev)) {
         handle(ev);
+        // A huge markup holds the window while it is parsed: once the user
+        // wants out (a close, a signal), the rest is dropped.
+        if (pview && long_work_cut(pview)) {
+            debug_printf(pview, 0, 1, "markup dropped from (%s(%d)) on: the window closes\n", input.url.c_str(),
+                         input.line);
+            break;
+        }
+    }
 }
 
 void dom_builder::handle(markup_reader::event_type ev) {

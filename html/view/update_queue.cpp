@@ -2,6 +2,7 @@
 // batch are collected on the batch's element and committed once when the
 // batch closes.
 #include "html/view/update_queue.h"
+#include "html/view/user_exit.h"
 #include "html/view/out_of_flow.h"
 #include "html/css/style.h"
 #include "html/dom/context.h"
@@ -530,6 +531,10 @@ void update_queue::remeasure_root(view& v, element* r) {
 
 void update_queue::update(view& v) {
     if (updating) return;
+    // A window the user is closing is not laid out first, nor one that
+    // closes: the layout of a huge document would hold the close as long as
+    // it takes. The changes wait in the queue for a window that stays.
+    if (v.stopped == 1 || (user_wants_out && user_wants_out(&v))) return;
     updating = true;
     tool::handle<view> hold(&v);
     // Measuring resolves styles, which may find more changes (a style

@@ -14,7 +14,7 @@
 #include "html/dom/trust.h"
 #include "html/behaviors/ctl.h"
 #include "html/view/event.h"
-#include "html/view/fetch_wait.h"
+#include "html/view/user_exit.h"
 #include "html/view/request.h"
 #include "html/view/request_origin.h"
 #include "html/view/view.h"
@@ -35,13 +35,21 @@ using tool::string;
 
 std::function<bool(chars url, tool::array<unsigned char>& out)> view::bootstrap_loader;
 unsigned view::fetch_wait_ms = 60000;
-bool (*fetch_wait_ends)(view* v) = nullptr;
+bool (*user_wants_out)(view* v) = nullptr;
+
+bool long_work_cut(view* v) {
+    // A close is seen well within a second, and the asking costs next to nothing.
+    constexpr long long every_ms = 40;
+    thread_local unsigned calls = 0;
+    thread_local long long ask_at = 0;
+    if (!user_wants_out || (++calls & 255) != 1) return false;
+    long long now = tool::get_ticks();
+    if (now < ask_at) return false;
+    ask_at = now + every_ms;
+    return user_wants_out(v);
+}
 
 namespace {
-
-// How often a waiting fetch asks fetch_wait_ends, in ms: a close is seen well
-// within a second, and the asking costs next to nothing.
-constexpr long long wait_poll_ms = 40;
 
 bool has(chars s, const char* prefix) { return s.starts_with(chars(prefix)); }
 
@@ -365,17 +373,12 @@ bool view::fetch_request_data(request* rq, bool wait) {
     // The HTTP clients report through this thread's task queue: run it while
     // waiting. The window's loop does not turn meanwhile, so the wait itself
     // asks whether the user wants out (a close, a termination signal).
-    long long now = tool::get_ticks(), until = now + fetch_wait_ms, ask_at = now;
+    long long until = tool::get_ticks() + fetch_wait_ms;
     tool::async::dispatch* d = tool::async::dispatch::local();
     tool::handle<view> self(this);
-    while (!rq->is_done() && now < until) {
+    while (!rq->is_done() && tool::get_ticks() < until && !long_work_cut(this)) {
         if (d) d->run_posted();
-        if (fetch_wait_ends && now >= ask_at) {
-            if (fetch_wait_ends(this)) break;
-            ask_at = now + wait_poll_ms;
-        }
         std::this_thread::yield();
-        now = tool::get_ticks();
     }
     return rq->is_done();
 }

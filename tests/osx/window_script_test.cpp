@@ -851,6 +851,22 @@ TEST_F(script_windows, a_close_or_a_signal_ends_a_waiting_fetch) {
     }
 }
 
+// A script that parses a huge markup holds the loop: the parse asks whether
+// the window was asked to close, drops the rest of the markup when so, and
+// the window closes once the loop turns.
+TEST_F(script_windows, a_close_waiting_cuts_a_huge_parse_short) {
+    tool::handle<osx::view> v = open(page);
+    ASSERT_TRUE(v);
+    auto* w = static_cast<desktop::headless_window*>(v->native_window());
+    tool::handle<desktop::headless_window> held(w);
+    js(v, "globalThis.made = () => String(document.body.children.length); ''");
+    w->press_close_button(); // waits for the loop, which does not turn until the parse is over
+    js(v, "document.body.innerHTML = '<p>x</p>'.repeat(100000); ''");
+    EXPECT_LT(std::stoi(js(v, "made()")), 100000);
+    turn_until([&] { return w->closed; });
+    EXPECT_TRUE(w->closed);
+}
+
 // SIGINT and SIGTERM end the loop with 128 + the signal's number, through a
 // busy script as through an idle loop; the next run goes on as usual.
 TEST_F(script_windows, sigint_and_sigterm_end_the_loop_and_a_busy_script) {

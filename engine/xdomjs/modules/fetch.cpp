@@ -15,9 +15,9 @@
 #include "engine/xdomjs/window/xview.h"
 #include "html/dom/document.h"
 #include "html/dom/trust.h"
-#include "html/view/fetch_wait.h"
 #include "html/view/request.h"
 #include "html/view/request_origin.h"
+#include "html/view/user_exit.h"
 
 namespace qjs {
 
@@ -84,7 +84,7 @@ hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options)
         }
         // The user closed the window or the application ends: the script
         // stops as a busy one would.
-        if (html::fetch_wait_ends && html::fetch_wait_ends(v)) {
+        if (html::user_wants_out && html::user_wants_out(v)) {
             throw_interrupted(ctx);
             throw om::js_error(ctx);
         }

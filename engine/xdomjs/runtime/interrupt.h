@@ -45,7 +45,7 @@ extern stop_request (*busy_poll)(html::view* running);
 int interrupt_handler(JSRuntime* rt, void* opaque);
 
 // For a script whose native call waited and was cut short because the user
-// wants out (html::fetch_wait_ends): raises the engine's uncatchable
+// wants out (html::user_wants_out): raises the engine's uncatchable
 // "interrupted" error, the one a busy script gets, so that the script
 // unwinds to the loop; the caller answers JS_EXCEPTION.
 void throw_interrupted(JSContext* ctx);
