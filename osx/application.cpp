@@ -176,11 +176,11 @@ struct signal_watch_slot {
 const signal_watch_slot signal_slots[4] = {{SIGINT, 0}, {SIGTERM, 0}, {SIGINT, 1}, {SIGTERM, 1}};
 int twins_waiting[4] = {}; // by slot: deliveries the other watch acted on
 
-// The loop takes a signal when it turns, a busy script asks for it (the
-// interrupt check) and so does a waiting fetch. One long piece of native
-// work (a huge text shaped, a million elements laid out) holds the thread
-// with none of these: a signal the loop has not taken within this time ends
-// the process at once, as the signal's default action would.
+// A signal ends the loop when it turns, when a busy script asks for it (the
+// interrupt check) and when long work does (a waiting fetch, a parse). One
+// long piece of native work (a huge text converted, a million elements laid
+// out) holds the thread with none of these: a signal whose loop is not over
+// within this time ends the process at once, as its default action would.
 constexpr auto signal_grace = std::chrono::milliseconds(3000);
 
 } // namespace
@@ -209,7 +209,7 @@ public:
         watcher.join();
         for (int i = 0; i < 2; ++i) sigaction(signums[i], &earlier[i], nullptr);
     }
-    // The loop took the signal.
+    // The loop the signal ended is over.
     static void taken() { waiting.store(0); }
 
 private:
@@ -245,7 +245,6 @@ namespace {
 gboolean on_signal(gpointer data) {
     auto* slot = static_cast<const signal_watch_slot*>(data);
     int i = int(slot - signal_slots), twin = (i + 2) % 4;
-    signal_deadline::taken();
     if (twins_waiting[i] > 0) {
         --twins_waiting[i];
         return G_SOURCE_CONTINUE;
@@ -405,6 +404,9 @@ int application::run() {
     tool::handle<application> self(this);
     // A quit posted while no run was going ends this one at once with its code.
     while (exit_code.load() == undefined_code) turn(no_bound);
+    // A signal counts as taken once the loop it ended is over: the work that
+    // heard of it (a parse, a waiting fetch) may still hold the thread.
+    signal_deadline::taken();
     int code = exit_code.exchange(undefined_code);
     qjs::clear_quit(); // a signal's stop held every script until here
     return code == stop_code ? 0 : code;

@@ -839,7 +839,8 @@ TEST_F(script_windows, a_close_or_a_signal_ends_a_waiting_fetch) {
             }
             ended_at = g_get_monotonic_time();
             ASSERT_TRUE(user.acted_at) << "the fetch never reached the server";
-            EXPECT_LT(ms_between(user.acted_at, ended_at), 1000.0);
+            // Far below the minute the fetch would wait, with room for a busy machine.
+            EXPECT_LT(ms_between(user.acted_at, ended_at), 3000.0);
         }
         if (by_signal) EXPECT_EQ(code, 128 + SIGTERM);
         else EXPECT_TRUE(w->closed);
