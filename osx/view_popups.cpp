@@ -6,6 +6,7 @@
 #include "osx/popup.h"
 #include "html/behaviors/windowed.h"
 #include "osx/view.h"
+#include "tool/functor.h"
 
 namespace osx {
 
@@ -96,6 +97,17 @@ void view::replace_windowed() {
         }
         auto* p = dynamic_cast<popup*>(w.get());
         if (!p || !(root->state & html::element::STATE_POPUP) || !p->native_window()) continue;
+        // Its element has left the document (a list rendered again): its
+        // box is no place, and the popup goes on the next turn, as closing
+        // runs handlers.
+        if (html::element* a = w->anchor(); a && !html::still_in_document(a)) {
+            tool::handle<view> self(this);
+            post(new tool::void_function_functor([self, root] {
+                     if (self->get_iwindow_of(root)) self->close_popup(root, false);
+                 }),
+                 false);
+            continue;
+        }
         html::recti box = root->outline_box(*this, html::element::TO_VIEW);
         box.offset(client_screen_pos());
         if (box.s == p->frame.s && box.e == p->frame.e) continue;

@@ -58,4 +58,12 @@ protected:
     tool::weak_handle<element> saved_focus;
 };
 
+// The element still stands in its document (each link up to it held): an
+// element a script has since replaced has no place to show a popup at.
+bool still_in_document(const element* el);
+
+// Closes every menu or tooltip of the view that neither holds the element
+// nor is anchored where it is: a press elsewhere ends them.
+void close_popups_apart_from(view& v, element* el);
+
 } // namespace html

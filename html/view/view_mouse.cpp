@@ -13,6 +13,7 @@
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
 #include "html/view/update_queue.h"
+#include "html/view/popup.h"
 #include "html/view/view.h"
 #include "tool/functor.h"
 
@@ -235,10 +236,15 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
         if (!popup_windows.is_empty()) {
             element* hit = find_element(pt, FIND_INPUT);
             if (!hit) hit = d.get();
-            if (tool::handle<element> container = hit->get_windowed_container(*this, true)) {
+            tool::handle<element> held(hit), container(hit->get_windowed_container(*this, true));
+            if (container) {
                 event_behavior close(container, container, CLOSE_POPUPS_REQUEST, 0);
                 send_behavior_event(close);
             }
+            // A press on the page, outside every popup: the menus open from
+            // elsewhere close (a menu bar's menu keeps no focus of its own
+            // that such a press would take).
+            if (!container || !(container->state & element::STATE_POPUP)) close_popups_apart_from(*this, held);
         }
         result = deliver(e, hover());
         break;

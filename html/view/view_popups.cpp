@@ -37,9 +37,44 @@ bool in_tree(const element* e, const element* el) {
     return false;
 }
 
+// The roots of the open menus and tooltips that `pick(window, root)` takes,
+// the newest first: gathered under the lock, closed by the caller outside
+// it, as closing runs handlers.
+template <class Pick>
+tool::array<tool::handle<element>> open_roots(view& v, Pick pick) {
+    tool::array<tool::handle<element>> roots;
+    tool::critical_section cs(v.guard);
+    for (int i = v.popup_windows.size(); i-- > 0;) {
+        iwindow* w = v.popup_windows[i].get();
+        element* root = w->root();
+        if (anchored(*w) && root && pick(*w, root)) roots.push(root);
+    }
+    return roots;
+}
+
+// Closes the open popups anchored inside el whose roots `which` takes,
+// each root's own popups first.
+template <class Which>
+void close_anchored_inside(view& v, element* el, Which which) {
+    for (auto& root : open_roots(v, [&](iwindow& w, element* root) { return which(root) && inside(v, w.anchor(), el); })) {
+        if (!v.get_iwindow_of(root)) continue;
+        v.close_owned_popups(root);
+        v.close_popup(root, false);
+    }
+}
+
 } // namespace
 
 // --- Lookups.
+
+bool still_in_document(const element* el) {
+    for (const element* e = el; e; e = e->parent.ptr()) {
+        if (e->is_document()) return true;
+        // A child taken out keeps its parent but loses its place.
+        if (!e->is_connected() || e->index < 0) return false;
+    }
+    return false;
+}
 
 element* view::windowed_container(element* el) {
     if (element* c = el->get_windowed_container(*this, true)) return c;
@@ -109,7 +144,10 @@ bool view::is_anchored_popup(element* el) {
 bool view::close_popup(element* el, bool restore_focus) {
     tool::handle<element> hold(el);
     tool::handle<view> self(this);
-    close_owned_popups(el);
+    // A submenu is an element of its menu's own tree, opened from one of
+    // its items: it goes with the menu, or it would stay on the screen
+    // anchored to an item no one sees.
+    close_anchored_inside(*this, el, [&](element* root) { return root != el; });
     tool::handle<iwindow> w(get_iwindow_of(el));
     element* source = el;
     if (w) {
@@ -153,22 +191,8 @@ void view::finish_popup(element* el, iwindow* w) {
 }
 
 void view::close_owned_popups(element* el) {
-    tool::array<tool::handle<element>> roots;
-    {
-        tool::critical_section cs(guard);
-        for (int i = popup_windows.size(); i-- > 0;) {
-            iwindow* w = popup_windows[i].get();
-            element* root = w->root();
-            if (!anchored(*w) || !root || in_tree(root, el)) continue;
-            if (inside(*this, w->anchor(), el)) roots.push(root);
-        }
-    }
-    // Closing runs handlers: outside the lock, each root's own popups first.
-    for (auto& root : roots) {
-        if (!get_iwindow_of(root)) continue;
-        close_owned_popups(root);
-        close_popup(root, false);
-    }
+    // A popup whose root lies inside the element is left to it.
+    close_anchored_inside(*this, el, [&](element* root) { return !in_tree(root, el); });
 }
 
 void view::close_popup_tree(element* el) {
@@ -180,17 +204,15 @@ void view::close_popup_tree(element* el) {
     }
 }
 
+void close_popups_apart_from(view& v, element* el) {
+    for (auto& root : open_roots(v, [&](iwindow& w, element* root) {
+             return !inside(v, el, root) && !inside(v, el, w.anchor());
+         }))
+        if (v.get_iwindow_of(root)) v.close_popup(root, false);
+}
+
 void view::kill_sibling_popups(element* el) {
-    tool::array<tool::handle<element>> roots;
-    {
-        tool::critical_section cs(guard);
-        for (int i = popup_windows.size(); i-- > 0;) {
-            iwindow* w = popup_windows[i].get();
-            element* root = w->root();
-            if (anchored(*w) && root && !inside(*this, el, root)) roots.push(root);
-        }
-    }
-    for (auto& root : roots)
+    for (auto& root : open_roots(*this, [&](iwindow&, element* root) { return !inside(*this, el, root); }))
         if (get_iwindow_of(root)) close_popup(root, false);
 }
 
@@ -207,6 +229,7 @@ bool view::show_popup(element* el, element* anchor, int window_type, uint32_t pl
     window_type &= 0xFF; // 0x202: a popup that is a context menu
     tool::handle<element> hold(el), hold_anchor(anchor);
     tool::handle<view> self(this);
+    if (anchor && !still_in_document(anchor)) return false;
     if (anchor) {
         if (anchor->on_popup_request(*this, el)) return false;
         if (!el->owner.ptr()) el->set_owner(anchor);
@@ -342,7 +365,9 @@ bool view::request_tooltip_at(pointi pt, tool::handle<element>& tooltip, tool::h
                               uint32_t& placement) {
     tool::handle<document> d(doc());
     if (!d) return false;
-    for (tool::handle<element> el(find_element(pt, FIND_INPUT)); el; el = el->parent_element()) {
+    tool::handle<element> hit(find_element(pt, FIND_INPUT));
+    if (!still_in_document(hit)) return false;
+    for (tool::handle<element> el(hit); el; el = el->parent_element()) {
         if (el->state & (element::STATE_OWNS_POPUP | element::STATE_POPUP)) return false;
         tool::ustring title = attr_of(el, "title");
         event_behavior e(nullptr, el, 0x9F, 0);
@@ -384,7 +409,9 @@ bool view::request_tooltip_at(pointi pt, tool::handle<element>& tooltip, tool::h
 bool view::request_tooltip_at(pointi pt, tool::ustring& text, bool& is_html) {
     is_html = false;
     if (!doc()) return false;
-    for (tool::handle<element> el(find_element(pt, FIND_INPUT)); el; el = el->parent_element()) {
+    tool::handle<element> hit(find_element(pt, FIND_INPUT));
+    if (!still_in_document(hit)) return false;
+    for (tool::handle<element> el(hit); el; el = el->parent_element()) {
         if (el->state & (element::STATE_OWNS_POPUP | element::STATE_POPUP)) return false;
         tool::ustring title = attr_of(el, "title");
         event_behavior e(nullptr, el, 0x9F, 0);

@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -195,6 +196,68 @@ bool wait_for_pixel(Display* d, Window w, int x, int y, unsigned long rgb, until
     return false;
 }
 
+} // namespace
+
+namespace sample_pictures_test {
+// The mapped top-level windows of the server, bottom to top (sample_pictures_test.cpp).
+std::vector<Window> mapped_windows(Display* d);
+} // namespace sample_pictures_test
+
+namespace {
+
+// The mapped top-level windows with their places on the screen.
+struct shown {
+    Window w;
+    int x, y, width, height;
+};
+std::vector<shown> mapped_windows(Display* d) {
+    std::vector<shown> out;
+    for (Window w : sample_pictures_test::mapped_windows(d)) {
+        XWindowAttributes at{};
+        if (!XGetWindowAttributes(d, w, &at)) continue;
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        out.push_back({w, x, y, at.width, at.height});
+    }
+    return out;
+}
+
+// Waits at most 10 s for a window of the program other than those given
+// (a menu, a submenu, a tooltip) to be mapped and to show `rgb` at its
+// point (x, y) in its own pixels, so painted: a window mapped but not yet
+// drawn, or a point of the page beneath, does not count. {0} when none came.
+shown wait_for_popup(Display* d, const std::vector<Window>& others, int x, int y, unsigned long rgb) {
+    for (int i = 0; i < 200; ++i) {
+        for (const shown& s : mapped_windows(d))
+            if (std::find(others.begin(), others.end(), s.w) == others.end() && x < s.width && y < s.height &&
+                pixel_at(d, s.w, x, y) == rgb)
+                return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+// Waits at most 10 s for no window of the program but those given to be mapped.
+bool wait_for_only(Display* d, const std::vector<Window>& windows) {
+    for (int i = 0; i < 200; ++i) {
+        if (mapped_windows(d).size() == windows.size()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// Waits at most 10 s for a point of the window's own pixels to become `rgb`
+// (or, with `changed`, anything else): what a popup shows, read from the
+// popup itself and not from whatever the screen has there.
+bool wait_for_own_pixel(Display* d, Window w, int x, int y, unsigned long rgb, until how = until::equal) {
+    for (int i = 0; i < 200; ++i) {
+        if ((pixel_at(d, w, x, y) == rgb) == (how == until::equal)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // A person's input through the server: a button clicked at a point of the
 // window, a key pressed and released where the pointer is.
 void move_to(Display* d, Window w, int x, int y) {
@@ -312,27 +375,31 @@ TEST(guide_window, the_chart_is_drawn_by_its_hook_and_again_when_a_month_is_adde
 
 // The guide's menus with real input: a right click on a row and the first
 // item of its context menu (under the pointer, Enter) marks that row paid; File, then its first item,
-// adds a row.
+// adds a row. The menus are windows of their own: each is found, and read,
+// where it is, once it shows its white.
 TEST(guide_window, context_menu_and_menu_bar_items_run_their_commands) {
     const std::string dir = guide_folder("controls.md");
     const std::string page = dir + "/menus/index.htm";
-    const unsigned long row = 0xf4f1ea, paid = 0xb7e4c7;
+    const unsigned long row = 0xf4f1ea, paid = 0xb7e4c7, menu_back = 0xffffff;
     open_and_close("guide menus", ZELTO_PATH, page.c_str(), {{300, 50, row}, {300, 75, row}},
                    [&](Display* d, Window w) {
                        click_at(d, w, 50, 50, 3);
-                       ASSERT_TRUE(wait_for_pixel(d, w, 90, 70, row, until::changed)) << "no context menu";
-                       // Its corner is at the pointer: the first item is the
-                       // one under it.
-                       move_to(d, w, 70, 62);
-                       std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                       const shown menu = wait_for_popup(d, {w}, 10, 12, menu_back);
+                       ASSERT_NE(menu.w, 0u) << "no context menu";
+                       // The first item, under the pointer and lit.
+                       move_to(d, menu.w, 20, 12);
+                       ASSERT_TRUE(wait_for_own_pixel(d, menu.w, 10, 12, menu_back, until::changed)) << "no highlight";
                        press_key(d, XK_Return);
                        EXPECT_TRUE(wait_for_pixel(d, w, 300, 50, paid)) << std::hex << pixel_at(d, w, 300, 50);
                        EXPECT_EQ(pixel_at(d, w, 300, 75), row);
+                       ASSERT_TRUE(wait_for_only(d, {w})) << "the context menu stays";
                        const unsigned long before = pixel_at(d, w, 300, 101);
                        EXPECT_NE(before, row);
                        click_at(d, w, 24, 15);
-                       ASSERT_TRUE(wait_for_pixel(d, w, 40, 45, paid, until::changed)) << "no File menu";
+                       const shown file = wait_for_popup(d, {w}, 10, 12, menu_back);
+                       ASSERT_NE(file.w, 0u) << "no File menu";
                        press_key(d, XK_Down);
+                       ASSERT_TRUE(wait_for_own_pixel(d, file.w, 10, 12, menu_back, until::changed)) << "no current item";
                        press_key(d, XK_Return);
                        EXPECT_TRUE(wait_for_pixel(d, w, 300, 101, row)) << std::hex << pixel_at(d, w, 300, 101);
                    });
@@ -365,7 +432,9 @@ TEST(guide_window, the_feed_list_takes_a_click_and_the_filter_narrows_it) {
 // A context menu shows one highlight, on the item Enter takes: the pointer
 // rests on the first item, Down makes the second current, and the first,
 // still under the pointer, is no longer painted as chosen. Enter deletes
-// the row (the second item), not marks it paid.
+// the row (the second item), not marks it paid. The menu's pixels are read
+// from its own window: under it lies the page, whose gap between rows
+// (0xf3f3f3) once passed for a highlight before the menu was there.
 TEST(guide_window, a_context_menu_highlights_only_the_item_the_keys_moved_to) {
     const std::string dir = guide_folder("controls.md");
     const std::string page = dir + "/menus/index.htm";
@@ -373,15 +442,19 @@ TEST(guide_window, a_context_menu_highlights_only_the_item_the_keys_moved_to) {
     open_and_close("guide menu keys", ZELTO_PATH, page.c_str(), {{300, 50, row}, {300, 75, row}},
                    [&](Display* d, Window w) {
                        click_at(d, w, 50, 50, 3);
-                       ASSERT_TRUE(wait_for_pixel(d, w, 90, 70, row, until::changed)) << "no context menu";
+                       // Painted: both items on white, the second below a separator.
+                       const shown menu = wait_for_popup(d, {w}, 10, 12, menu_back);
+                       ASSERT_NE(menu.w, 0u) << "no context menu";
+                       ASSERT_TRUE(wait_for_own_pixel(d, menu.w, 10, 50, menu_back));
                        // On the first item, as a hand moves onto it: it is highlighted.
-                       move_to(d, w, 70, 62);
-                       ASSERT_TRUE(wait_for_pixel(d, w, 60, 62, menu_back, until::changed)) << "no highlight";
-                       const unsigned long highlight = screen_pixel_at(d, w, 60, 62);
-                       // The second item lies below a separator.
+                       move_to(d, menu.w, 20, 12);
+                       ASSERT_TRUE(wait_for_own_pixel(d, menu.w, 10, 12, menu_back, until::changed)) << "no highlight";
+                       const unsigned long highlight = pixel_at(d, menu.w, 10, 12);
                        press_key(d, XK_Down);
-                       EXPECT_TRUE(wait_for_pixel(d, w, 60, 100, highlight)) << std::hex << screen_pixel_at(d, w, 60, 100);
-                       EXPECT_EQ(screen_pixel_at(d, w, 60, 62), menu_back) << "two items look chosen";
+                       // One frame moves the highlight: once the second is lit, the first is not.
+                       EXPECT_TRUE(wait_for_own_pixel(d, menu.w, 10, 50, highlight))
+                           << std::hex << pixel_at(d, menu.w, 10, 50);
+                       EXPECT_EQ(pixel_at(d, menu.w, 10, 12), menu_back) << "two items look chosen";
                        const unsigned long page_back = pixel_at(d, w, 300, 200);
                        press_key(d, XK_Return);
                        // The first row is gone: the second takes its place and none is below.
@@ -391,10 +464,30 @@ TEST(guide_window, a_context_menu_highlights_only_the_item_the_keys_moved_to) {
     std::filesystem::remove_all(dir);
 }
 
-namespace sample_pictures_test {
-// The mapped top-level windows of the server, bottom to top (sample_pictures_test.cpp).
-std::vector<Window> mapped_windows(Display* d);
-} // namespace sample_pictures_test
+// A menu takes its submenus with it: in the document-menus sample, File,
+// then the pointer resting on "Open recent" opens its submenu, and Escape
+// closes both. A menu of the bar, and a submenu opened from it, close on a
+// press on the page.
+TEST(zelto_window, menus_close_with_their_submenus_on_escape_and_on_a_press_elsewhere) {
+    const std::string page = std::string(SAMPLES_DIR) + "/document-menus/";
+    const unsigned long menu_back = 0xffffff;
+    open_and_close("document menus", ZELTO_PATH, page.c_str(), {{300, 250, 0xf3f3f3}}, [&](Display* d, Window w) {
+        for (const char* closing : {"Escape", "a press on the page"}) {
+            SCOPED_TRACE(closing);
+            click_at(d, w, 20, 13);
+            const shown file = wait_for_popup(d, {w}, 10, 12, menu_back);
+            ASSERT_NE(file.w, 0u) << "no File menu";
+            // "Open recent", the second item: resting there opens its submenu.
+            move_to(d, file.w, 40, 44);
+            const shown recent = wait_for_popup(d, {w, file.w}, 10, 12, menu_back);
+            ASSERT_NE(recent.w, 0u) << "no submenu";
+            EXPECT_GT(recent.x, file.x + file.width / 2) << "the submenu is not beside its item";
+            if (closing[0] == 'E') press_key(d, XK_Escape);
+            else click_at(d, w, 300, 250);
+            EXPECT_TRUE(wait_for_only(d, {w})) << mapped_windows(d).size() << " windows stay";
+        }
+    });
+}
 
 namespace {
 
@@ -521,24 +614,6 @@ TEST(zelto_window, closed_by_a_timer_under_a_message_box_while_loading) {
 }
 
 namespace {
-
-// The mapped windows with their places on the screen.
-struct shown {
-    Window w;
-    int x, y, width, height;
-};
-std::vector<shown> mapped_windows(Display* d) {
-    std::vector<shown> out;
-    for (Window w : sample_pictures_test::mapped_windows(d)) {
-        XWindowAttributes at{};
-        if (!XGetWindowAttributes(d, w, &at)) continue;
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-        out.push_back({w, x, y, at.width, at.height});
-    }
-    return out;
-}
 
 // Waits at most 10 s for `count` mapped windows.
 std::vector<shown> wait_for_windows(Display* d, size_t count) {
