@@ -489,6 +489,58 @@ TEST(zelto_window, menus_close_with_their_submenus_on_escape_and_on_a_press_else
     });
 }
 
+// A tooltip belongs to an element of the page: once a click has replaced
+// the rows, the old row's tooltip does not come back (at the window's
+// corner, with the old text); the new row under the pointer shows its own
+// below the pointer.
+TEST(zelto_window, a_tooltip_of_a_replaced_element_does_not_come_back) {
+    const std::string page = testing::TempDir() + "zelto-tooltip-" + std::to_string(getpid()) + ".htm";
+    {
+        FILE* f = std::fopen(page.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("<html><head><style>body { margin: 40px 0 0 200px } .row { padding: 4px; width: 200px;"
+                   " background: #eef; margin: 2px }</style></head><body><div id=list></div><script>"
+                   "let n = 0; function render() { ++n; document.$('#list').content(...['alpha', 'beta'].map("
+                   "name => <div class='row' title={name + ' ' + n}>{name}</div>)); }"
+                   "render(); document.$('#list').on('click', '.row', () => { render(); return true; });"
+                   "</script></body></html>\n",
+                   f);
+        std::fclose(f);
+    }
+    open_and_close("tooltip of a replaced row", ZELTO_PATH, page.c_str(), {{300, 55, 0xeeeeff}}, [&](Display* d, Window w) {
+        int wx = 0, wy = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+        // Below the pointer, not at the window's corner.
+        auto below_pointer = [&](const shown& tip) {
+            return tip.x >= wx + 250 && tip.x <= wx + 350 && tip.y > wy + 55 && tip.y < wy + 120;
+        };
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            move_to(d, w, 300, 55);
+            std::vector<shown> tips;
+            for (int i = 0; i < 200 && (tips = mapped_windows(d)).size() < 2; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ASSERT_EQ(tips.size(), 2u) << "no tooltip";
+            for (const shown& t : tips) {
+                if (t.w == w) continue;
+                EXPECT_TRUE(below_pointer(t)) << "a tooltip at " << t.x - wx << "," << t.y - wy;
+            }
+            // The rows are rendered again under the pointer; the old one's tooltip goes.
+            click_at(d, w, 300, 55);
+            if (!wait_for_only(d, {w})) {
+                std::string where;
+                for (const shown& t : mapped_windows(d))
+                    if (t.w != w) where += " " + std::to_string(t.x - wx) + "," + std::to_string(t.y - wy);
+                FAIL() << "the old row's tooltip stays:" << where;
+            }
+            // Off the rows and back: a new rest.
+            move_to(d, w, 600, 300);
+        }
+    });
+    std::remove(page.c_str());
+}
+
 namespace {
 
 // The mapped top-level windows: the shell's and its message boxes.
