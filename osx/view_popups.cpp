@@ -97,10 +97,10 @@ void view::replace_windowed() {
         }
         auto* p = dynamic_cast<popup*>(w.get());
         if (!p || !(root->state & html::element::STATE_POPUP) || !p->native_window()) continue;
-        // Its element has left the document (a list rendered again): its
-        // box is no place, and the popup goes on the next turn, as closing
-        // runs handlers.
-        if (html::element* a = w->anchor(); a && !html::still_in_document(a)) {
+        // A tooltip's element has left the document (a list rendered
+        // again): its box is no place, and the tooltip goes on the next
+        // turn, as closing runs handlers.
+        if (html::element* a = w->anchor(); a && w->is_tooltip_window() && !html::still_in_document(a)) {
             tool::handle<view> self(this);
             post(new tool::void_function_functor([self, root] {
                      if (self->get_iwindow_of(root)) self->close_popup(root, false);

@@ -229,7 +229,9 @@ bool view::show_popup(element* el, element* anchor, int window_type, uint32_t pl
     window_type &= 0xFF; // 0x202: a popup that is a context menu
     tool::handle<element> hold(el), hold_anchor(anchor);
     tool::handle<view> self(this);
-    if (anchor && !still_in_document(anchor)) return false;
+    // A tooltip speaks for an element of the page; a menu may hang from
+    // items of the system's own, which no document holds.
+    if (window_type == TOOLTIP_WINDOW && anchor && !still_in_document(anchor)) return false;
     if (anchor) {
         if (anchor->on_popup_request(*this, el)) return false;
         if (!el->owner.ptr()) el->set_owner(anchor);

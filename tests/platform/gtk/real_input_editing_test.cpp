@@ -161,7 +161,8 @@ protected:
     // first, Enter.
     void table_command(html::element* at, int down) {
         click(at, 3);
-        for (int i = 0; i < 10; ++i) app->turn();
+        // The keys go to the menu once it is open, however long that takes.
+        ASSERT_TRUE(s->turn_until([&] { return !s->v->popup_windows.is_empty(); })) << "no context menu";
         in->key(XK_Up);
         in->key(XK_Right);
         for (int i = 0; i < down; ++i) in->key(XK_Down);
