@@ -265,7 +265,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             const gool::geom::size_t<int> base{pos_value(this->width), 0};
             re->measure_borders_x(v, base);
             re->measure_borders_y(v, base);
-            gool::geom::point_t<int> at{int(pen), y};
+            gool::geom::point_t<int> at{saturated_length(pen), y};
             re->set_margin_pos(at);
             continue;
         }
@@ -282,7 +282,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             else if (kind == VA_BASELINE) A = std::max(A, ba), D = std::max(D, bd);
             else if (kind == VA_TEXT_MIDDLE) H = std::max(H, bh);
             else raise(kind, ba, bd, bh, 0, true);
-            gool::geom::point_t<int> at{int(pen), 0};
+            gool::geom::point_t<int> at{saturated_length(pen), 0};
             re->set_margin_pos(at);
             run_width = float(room_along_line(re->margin_box(v)));
             used_advance_ref(r.glyph_start) = run_width;
