@@ -20,18 +20,6 @@ namespace html::tflow {
 
 namespace {
 
-enum : int {
-    VA_TOP = 1,
-    VA_MIDDLE = 2,
-    VA_BOTTOM = 3,
-    VA_SUB = 4,
-    VA_SUPER = 5,
-    VA_BASELINE = 6,
-    VA_TEXT_TOP = 7,
-    VA_TEXT_BOTTOM = 8,
-    VA_TEXT_MIDDLE = 9,
-};
-
 int valign_of(const style* s) {
     int k = s && s->vertical_align.is_defined() ? s->vertical_align.raw() : 0;
     return k >= VA_TOP && k <= VA_TEXT_MIDDLE ? k : VA_BASELINE;
