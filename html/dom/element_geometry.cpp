@@ -10,6 +10,7 @@
 #include "html/dom/caret_metrics.h"
 #include "html/dom/element_geometry_util.h"
 #include "html/dom/generated_content.h"
+#include "html/layout/text/text_block.h"
 
 namespace html {
 
@@ -154,6 +155,17 @@ bool inline_content_box(view& v, const element& el, recti& out) {
     return true;
 }
 
+// An inline span with a box of its own (margins, borders or paddings at its
+// sides) in its text block's flow: the union of its pieces' border boxes,
+// in the block's content coordinates; false for any other element.
+bool inline_span_box(view& v, const element& el, recti& out) {
+    if (el.is_caret_container() || !el.is_connected() || has_layout(el)) return false;
+    element* block = el.text_container(true);
+    if (!block || block == &el || !block->is_text_block()) return false;
+    const text_block::layout_data* f = text_block::data_of(*block);
+    return f && f->inline_border_box(v, *block, el, out);
+}
+
 } // namespace
 
 recti element::content_box(view& v, unsigned rel) const {
@@ -171,7 +183,11 @@ recti element::padding_box(view& v, unsigned rel) const {
 }
 
 recti element::border_box(view& v, unsigned rel) const {
-    recti r = padding_box(v, rel);
+    // A span with sides of its own in a text flow: its pieces' boxes, where
+    // its background and border are painted.
+    recti r;
+    if (inline_span_box(v, *this, r)) return r.offset(text_container(true)->content_box(v, rel).s);
+    r = padding_box(v, rel);
     const layout_data& d = *layout;
     return grow(r, recti(d.border_outer[0], d.border_outer[1], d.border_outer[2], d.border_outer[3]));
 }

@@ -16,6 +16,7 @@
 #include "html/dom/style_change.h"
 #include "html/dom/tag.h"
 #include "html/paint/animation.h"
+#include "html/layout/block.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/layout_setup.h"
 #include "html/view/view.h"
@@ -460,6 +461,13 @@ void element::resolve_styles(view& v) {
         if (c->parent.ptr() != this) own = false;
         if (is_null(c->style.get())) c->resolve_styles(v);
     }
+    // The anonymous paragraphs layout made around runs of inline content are
+    // none of the children, and their styles went with the element's: a
+    // paragraph left without one is not laid out (a frame set's splitter
+    // drops the styles of its frames and lays them out at once).
+    if (const block::layout_data* bd = block::data_of(*this))
+        for (const tool::handle<element>& c : bd->children)
+            if (c->is_anonymous_text() && c->parent.ptr() == this && is_null(c->style.get())) c->resolve_styles(v);
     if (!own) flags &= ~CHILD_STYLES_RESOLVED;
 }
 

@@ -18,6 +18,14 @@ template <typename... T> constexpr int32_t length_sum(T... v) {
     return s > INT32_MAX ? INT32_MAX : s < INT32_MIN + 2 ? INT32_MIN + 2 : int32_t(s);
 }
 
+// A length in fractional pixels as a whole one, saturated like a sum: a
+// span padded by 1e30em measures as the largest length, where converting
+// it as it is would step past the int range. NaN gives 0.
+constexpr int32_t saturated_length(double px) {
+    if (!(px == px)) return 0;
+    return px >= double(INT32_MAX) ? INT32_MAX : px <= double(INT32_MIN + 2) ? INT32_MIN + 2 : int32_t(px);
+}
+
 // The border and padding inside the declared size on a side, saturated
 // (layout_data::inner_extra wraps round for a padding of 1e30%).
 inline int inner_side(const layout_data& d, int side) { return length_sum(d.border_inner[side], d.padding_inner[side]); }

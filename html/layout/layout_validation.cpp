@@ -8,6 +8,7 @@
 #include "html/dom/element.h"
 #include "html/layout/block_table.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/text/flatten.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/used_size.h"
 #include "html/view/view.h"
@@ -140,6 +141,11 @@ void ensure_valid_layout(view& v, element& el) {
 
 bool do_ensure_valid_layout(view& v, element& el) {
     tool::handle<element> hold(&el);
+    // An inline span in a text flow is laid out by its flow: measured on its
+    // own it would be set up as a text block of its own, and answer a box
+    // of no width (a span inside a <p>).
+    if (el.layout.get() == layout_data::null_data() && is_inline_span_element(el))
+        if (element* block = el.text_container(true); block && block != &el) return do_ensure_valid_layout(v, *block);
     if (element* p = el.layout_parent(); p && p != &el) {
         do_ensure_valid_layout(v, *p);
         if (is_layout_valid(el)) return true;

@@ -4,9 +4,9 @@
 // A piece cut by a line end has no side, corners or border there: it paints
 // as the part of one longer box.
 #include <cmath>
-#include "gool/font.h"
 #include "gool/graphics.h"
 #include "html/dom/element.h"
+#include "html/layout/layout_geometry.h"
 #include "html/paint/style_painting.h"
 #include "html/paint/text_painter.h"
 #include "html/view/view.h"
@@ -19,11 +19,6 @@ using recti = gool::geom::rect_t<int>;
 
 enum : int { BOX_LEFT = 0, BOX_TOP = 1, BOX_RIGHT = 2, BOX_BOTTOM = 3 };
 
-uint8_t valign_code(const style& st) {
-    int k = st.vertical_align.is_defined() ? st.vertical_align.raw() : 0;
-    return uint8_t(k >= 0 && k <= 9 ? k : 0);
-}
-
 } // namespace
 
 void text_painter::paint_inline_boxes() {
@@ -33,20 +28,11 @@ void text_painter::paint_inline_boxes() {
         element* e = b.element.get();
         if (!e || !e->style || !e->is_drawable(v, el)) continue;
         const style& st = *e->style;
-        gool::font* f = v.get_font(e->style.get());
-        if (!f) continue;
-        const tflow::line_info& line = flow.lines[int(fr.line)];
-        float base = float(origin.y + line.y) + baseline_offset(valign_code(st), e, *f, line);
-        int border[4], padding[4];
-        for (int side = 0; side < 4; ++side) {
-            border[side] = int(std::lround(b.border[side]));
-            padding[side] = int(std::lround(b.padding[side]));
-        }
-        int top = int(std::lround(base)) - f->ascent, bottom = int(std::lround(base)) + f->descent;
-        float x = float(x_shift + origin.x);
-        recti piece(int(std::lround(x + fr.left)), top - padding[BOX_TOP] - border[BOX_TOP],
-                    int(std::lround(x + fr.right)), bottom + padding[BOX_BOTTOM] + border[BOX_BOTTOM]);
+        recti piece = flow.fragment_box(v, *el, fr);
         if (piece.width() <= 0 || piece.height() <= 0) continue;
+        piece.offset(pointi(x_shift + origin.x, origin.y));
+        int border[4];
+        for (int side = 0; side < 4; ++side) border[side] = saturated_length(std::round(b.border[side]));
         // A side cut off by a line end lies outside the piece: the box is
         // drawn on past it and clipped there.
         recti box = piece;

@@ -26,11 +26,6 @@ bool is_set(gool::color_v c) { return !c.is_undefined() && !c.is_inherit(); }
 
 int code_or_zero(const code_v& c) { return c.is_defined() ? c.raw() : 0; }
 
-enum : uint8_t {
-    VA_AUTO = 0, VA_TOP = 1, VA_MIDDLE = 2, VA_BOTTOM = 3, VA_SUB = 4, VA_SUPER = 5, VA_BASELINE = 6,
-    VA_TEXT_TOP = 7, VA_TEXT_BOTTOM = 8,
-};
-
 } // namespace
 
 text_painter::text_painter(view& v, element* el, const tflow::text_flow& flow, gool::graphics* g, pointi origin,
@@ -191,7 +186,7 @@ void text_painter::paint_run(const glyph_run& r) {
     const tflow::line_info& line = line_of(r);
     gool::font* f = font_of(r);
     if (!f) return;
-    baseline = float(origin.y + line.y) + baseline_offset(r.valign, owner, *f, line);
+    baseline = float(origin.y + line.y) + tflow::baseline_offset(v, *el, r.valign, owner, *f, line);
     line_height = float(line.height);
 
     if (sel) {
@@ -216,22 +211,6 @@ void text_painter::paint_run(const glyph_run& r) {
                       int(baseline + f->descent));
             g->fill(img, box, box.s);
         }
-}
-
-float text_painter::baseline_offset(uint8_t valign, element* owner, const gool::font& f,
-                                    const tflow::line_info& line) const {
-    switch (valign) {
-    case VA_AUTO: case VA_SUB: case VA_SUPER: case VA_BASELINE:
-        return float(line.baseline) + (owner != el ? float(owner->get_baseline_shift(v, el)) : 0.f);
-    case VA_TOP: case VA_TEXT_TOP:
-        return float(f.ascent);
-    case VA_MIDDLE:
-        return float(f.ascent) + float(line.height - f.ascent - f.descent) / 2;
-    case VA_BOTTOM: case VA_TEXT_BOTTOM:
-        return float(line.height - f.descent);
-    default:
-        return 0;
-    }
 }
 
 void text_painter::paint_split(const glyph_run& r, float x, uint32_t a, uint32_t b, bool composition) {

@@ -30,9 +30,6 @@ public:
     // The backgrounds and borders of the inline spans with boxes of their
     // own, each piece around its text on its line (inline_box_paint.cpp).
     void paint_inline_boxes();
-    // The baseline's offset from the line top for text of a vertical-align
-    // code in the font, for the owner's text.
-    float baseline_offset(uint8_t valign, element* owner, const gool::font& f, const tflow::line_info& line) const;
     // The run's glyphs from the pen, then its decorations.
     void draw_glyphs(const glyph_run& r, float x);
     // Underlines, line-throughs and overlines of the run and of the inline

@@ -38,6 +38,15 @@ void read_length(const element* el, const char* name, size_v& out) {
 
 bool given(int32_t v) { return v != int_undefined; }
 
+// The width a window gives its document when nothing sets one: as wide as
+// the content wants, its lines unbroken, up to half the work area; wider
+// content wraps there, and what cannot wrap (a long word, a wide control)
+// keeps the window wider.
+int content_width(view& v, document& d, const recti& area) {
+    const int wanted = std::min(d.max_content_width(v), area.width() / 2);
+    return std::max(wanted, d.min_content_width(v));
+}
+
 } // namespace
 
 int32_t frame_type_of(const element* root) {
@@ -182,7 +191,7 @@ recti view::default_place(const window_params& p) {
     if (!given(p.width)) {
         const sizei base = area.size();
         int w = 0, h = 0;
-        if (!fa.width.is_defined() || !geometry::to_pixels(*this, *d, fa.width, base, false, w)) w = d->min_content_width(*this);
+        if (!fa.width.is_defined() || !geometry::to_pixels(*this, *d, fa.width, base, false, w)) w = content_width(*this, *d, area);
         if (d->dim().x != w) d->set_width(*this, w);
         if (fa.height.is_defined() && geometry::to_pixels(*this, *d, fa.height, base, true, h)) {
         } else if (given(p.height)) h = p.height;

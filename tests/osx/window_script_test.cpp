@@ -396,6 +396,69 @@ TEST_F(script_windows, message_boxes_show_their_content_and_answer_the_button_cl
     }
 }
 
+// A dialog is as wide as its content wants, up to half the work area, and
+// wraps its text beyond that; its height follows. Nothing passes its right
+// edge: not a drop-down, not a message box's second button.
+TEST_F(script_windows, dialogs_are_as_wide_as_their_content_up_to_half_the_screen) {
+    tool::handle<osx::view> opener = open(page);
+    const std::string line = "Choose a colour from the list below:";
+    std::string sentence;
+    for (int i = 0; i < 12; ++i) sentence += "A sentence that runs on and on. ";
+    struct shown {
+        int client_width = 0, client_height = 0, area_width = 0;
+        std::string boxes;
+    };
+    // Once it is ready: the client's size and, from the document, the
+    // right edges and heights that matter, as "a,b,c".
+    auto measure = [&](shown& out, const char* boxes) {
+        poll([&out, boxes, opener] {
+            osx::view* d = dialog_over(opener);
+            if (!d || utf8(d->get_window_title()) == "Ostrel") return false;
+            out.client_width = d->client_dim().x;
+            out.client_height = d->client_dim().y;
+            out.area_width = d->screen_workarea().width();
+            out.boxes = js(d, boxes);
+            js(d, "Window.this.close()");
+            return true;
+        });
+    };
+    const std::string markup = "<html><head><title>Pick</title><style>body { font: 14px 'DejaVu Sans'; padding: 10px }"
+                               "</style></head><body><p id=a>" + line + "</p><p id=b>x</p><select id=s><option>Red"
+                               "</option><option>A much longer option</option></select><p id=long>";
+    shown narrow, wide, box;
+    const char* edges = "const r = id => document.getElementById(id).getBoundingClientRect();"
+                        " [r('a').height, r('b').height, Math.ceil(r('s').right), Math.ceil(r('long').height)].join()";
+    measure(narrow, edges);
+    js(opener, ("Window.this.modal({html: `" + markup + "</p></body></html>`}); ''").c_str());
+    measure(wide, edges);
+    js(opener, ("Window.this.modal({html: `" + markup + sentence + "</p></body></html>`}); ''").c_str());
+    measure(box, "const r = e => Math.ceil(document.querySelector(e).getBoundingClientRect().right);"
+                 " [r('body'), r('#button-bar > :last-child'), document.documentElement.scrollWidth].join()");
+    js(opener, ("Window.this.modal(<question><content>" + sentence + "</content><buttons><button id=\"a\">Reload"
+                "</button><button id=\"b\">Keep mine</button></buttons></question>); ''").c_str());
+
+    // Its lines unbroken: the first paragraph is one line, as tall as "x".
+    auto field = [](const std::string& csv, int i) {
+        size_t at = 0;
+        for (int k = 0; k < i; ++k) at = csv.find(',', at) + 1;
+        return std::atoi(csv.c_str() + at);
+    };
+    ASSERT_FALSE(narrow.boxes.empty());
+    EXPECT_EQ(field(narrow.boxes, 0), field(narrow.boxes, 1)) << narrow.boxes;
+    EXPECT_LE(field(narrow.boxes, 2), narrow.client_width) << "the drop-down inside";
+    EXPECT_LT(narrow.client_width, narrow.area_width / 2);
+    EXPECT_GT(narrow.client_height, 0);
+    // Longer text wraps at half the work area, and the window is as tall as it.
+    ASSERT_FALSE(wide.boxes.empty());
+    EXPECT_EQ(wide.client_width, wide.area_width / 2);
+    EXPECT_GT(field(wide.boxes, 3), 2 * field(wide.boxes, 1)) << "the sentence wraps";
+    EXPECT_GT(wide.client_height, field(wide.boxes, 3));
+    // The message box: its body, its last button and its scrolled width
+    // within its client area.
+    ASSERT_FALSE(box.boxes.empty());
+    for (int i = 0; i < 3; ++i) EXPECT_LE(field(box.boxes, i), box.client_width) << box.boxes;
+}
+
 TEST_F(script_windows, a_modal_dialog_closes_with_its_parent_and_a_closing_parent_opens_none) {
     tool::handle<osx::view> opener = open(page);
     js(opener, "globalThis.P = new Window({html: '<p>p</p>'}); ''");

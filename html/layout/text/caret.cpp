@@ -10,6 +10,7 @@
 #include "html/dom/generated_content.h"
 #include "html/dom/node.h"
 #include "html/dom/text.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/text/caret_support.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/text_flow.h"
@@ -276,7 +277,7 @@ bool text_flow::get_metrics(view& v, element& el, const bookmark& b, caret_metri
     out.el = &el;
     out.element_position = false;
     if (next_line) return true;
-    int l = int(std::min(out.x1, out.x2)), r = int(std::max(out.x1, out.x2));
+    int l = saturated_length(std::min(out.x1, out.x2)), r = saturated_length(std::max(out.x1, out.x2));
     if (b.node->is_element()) {
         out.element_position = true;
         out.box = {l, out.line_top, r + 1, out.line_bottom + 1};

@@ -3,9 +3,12 @@
 // paints its background and border around its text on each line. Most
 // flows have none and keep empty arrays.
 #include <algorithm>
+#include <cmath>
+#include "gool/font.h"
 #include "html/css/pixels.h"
 #include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/text/flatten.h"
 #include "html/layout/text/text_flow.h"
 
@@ -162,6 +165,59 @@ float text_flow::edges_between(uint32_t a, uint32_t b) const {
         if (e->pos > a) w += e->close;
     }
     return w;
+}
+
+namespace {
+
+uint8_t valign_code(const style& st) {
+    int k = st.vertical_align.is_defined() ? st.vertical_align.raw() : 0;
+    return uint8_t(k >= 0 && k <= 9 ? k : 0);
+}
+
+int whole(float px) { return saturated_length(std::round(px)); }
+
+} // namespace
+
+float baseline_offset(view& v, element& el, uint8_t valign, element* owner, const gool::font& f,
+                      const line_info& line) {
+    switch (valign) {
+    case VA_AUTO: case VA_SUB: case VA_SUPER: case VA_BASELINE:
+        return float(line.baseline) + (owner && owner != &el ? float(owner->get_baseline_shift(v, &el)) : 0.f);
+    case VA_TOP: case VA_TEXT_TOP:
+        return float(f.ascent);
+    case VA_MIDDLE:
+        return float(f.ascent) + float(line.height - f.ascent - f.descent) / 2;
+    case VA_BOTTOM: case VA_TEXT_BOTTOM:
+        return float(line.height - f.descent);
+    default:
+        return 0;
+    }
+}
+
+gool::geom::rect_t<int> text_flow::fragment_box(view& v, element& el, const inline_fragment& fr) const {
+    const inline_box& b = inline_set->boxes[int(fr.box)];
+    element* e = b.element.get();
+    gool::font* f = e && e->style ? v.get_font(e->style.get()) : nullptr;
+    if (!f || int(fr.line) >= lines.size()) return {};
+    const line_info& line = lines[int(fr.line)];
+    int base = whole(float(line.y) + baseline_offset(v, el, valign_code(*e->style), e, *f, line));
+    return {whole(fr.left), length_sum(base, -f->ascent, -whole(b.padding[SIDE_TOP]), -whole(b.border[SIDE_TOP])),
+            whole(fr.right), length_sum(base, f->descent, whole(b.padding[SIDE_BOTTOM]), whole(b.border[SIDE_BOTTOM]))};
+}
+
+bool text_flow::inline_border_box(view& v, element& el, const element& span, gool::geom::rect_t<int>& out) const {
+    if (!inline_set) return false;
+    bool found = false;
+    gool::geom::rect_t<int> r;
+    for (const inline_fragment& fr : inline_set->fragments) {
+        if (inline_set->boxes[int(fr.box)].element.get() != &span) continue;
+        gool::geom::rect_t<int> piece = fragment_box(v, el, fr);
+        if (found) r |= piece;
+        else r = piece;
+        found = true;
+    }
+    if (found) out = r;
+    return found;
 }
 
 } // namespace html::tflow

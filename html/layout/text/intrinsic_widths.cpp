@@ -5,6 +5,7 @@
 #include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/layout/layout_data.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/spring_list.h"
 #include "html/layout/text/text_flow.h"
 
@@ -46,16 +47,16 @@ void text_flow::calc_min_max(view& v, element& el, int& min_width, int& max_widt
         from = to;
     }
     if (lines_only) {
-        min_width = max_width = int(std::ceil(std::max(c, m)));
+        min_width = max_width = saturated_length(std::ceil(std::max(c, m)));
         return;
     }
-    max_width = int(std::ceil(std::max(c - t, m)));
-    min_width = any_break ? 10 : int(std::ceil(widest));
+    max_width = saturated_length(std::ceil(std::max(c - t, m)));
+    min_width = any_break ? 10 : saturated_length(std::ceil(widest));
 }
 
 void text_flow::flex_children(view& v, element& el, int left, int right, const cluster_position_t& start,
                               const cluster_position_t& end, inline_el_list& flexible, float& line_width) {
-    int free = (right - left) - int(line_width);
+    int free = length_sum(right, -(long long)left, -(long long)saturated_length(line_width));
     int base = pos_value(width);
     spring_list springs(flexible.size() * 7);
     for (inline_el_pos& p : flexible) {
@@ -75,7 +76,7 @@ void text_flow::flex_children(view& v, element& el, int left, int right, const c
         push(s.padding[SIDE_RIGHT]);
         push(s.border_width_value(SIDE_RIGHT));
         push(s.margin[SIDE_RIGHT]);
-        free += e.margin_box(v).width(); // the block's whole current share
+        free = length_sum(free, e.margin_box(v).width()); // the block's whole current share
     }
     springs.distribute(free, true);
     int i = 0;
@@ -84,7 +85,7 @@ void text_flow::flex_children(view& v, element& el, int left, int right, const c
         int before = e.margin_box(v).width();
         int val[7];
         for (int& x : val) x = springs.value(i++);
-        int sum = 0;
+        long long sum = 0;
         for (int x : val) sum += x;
         used_advance_ref(p.glyph) = float(sum);
         line_width += float(sum - before);

@@ -20,18 +20,6 @@ namespace html::tflow {
 
 namespace {
 
-enum : int {
-    VA_TOP = 1,
-    VA_MIDDLE = 2,
-    VA_BOTTOM = 3,
-    VA_SUB = 4,
-    VA_SUPER = 5,
-    VA_BASELINE = 6,
-    VA_TEXT_TOP = 7,
-    VA_TEXT_BOTTOM = 8,
-    VA_TEXT_MIDDLE = 9,
-};
-
 int valign_of(const style* s) {
     int k = s && s->vertical_align.is_defined() ? s->vertical_align.raw() : 0;
     return k >= VA_TOP && k <= VA_TEXT_MIDDLE ? k : VA_BASELINE;
@@ -265,7 +253,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             const gool::geom::size_t<int> base{pos_value(this->width), 0};
             re->measure_borders_x(v, base);
             re->measure_borders_y(v, base);
-            gool::geom::point_t<int> at{int(pen), y};
+            gool::geom::point_t<int> at{saturated_length(pen), y};
             re->set_margin_pos(at);
             continue;
         }
@@ -282,7 +270,7 @@ bool text_flow::setup_line(view& v, element& el, bool trim, int y, int left, int
             else if (kind == VA_BASELINE) A = std::max(A, ba), D = std::max(D, bd);
             else if (kind == VA_TEXT_MIDDLE) H = std::max(H, bh);
             else raise(kind, ba, bd, bh, 0, true);
-            gool::geom::point_t<int> at{int(pen), 0};
+            gool::geom::point_t<int> at{saturated_length(pen), 0};
             re->set_margin_pos(at);
             run_width = float(room_along_line(re->margin_box(v)));
             used_advance_ref(r.glyph_start) = run_width;

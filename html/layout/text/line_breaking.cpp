@@ -262,7 +262,7 @@ int text_flow::flow_text(view& v, element& el) {
         x_range range;
         float brick = 0, line_width = 0;
         if (!fit_text(v, el, wrap, y, start, n, FIT_NORMAL, end, range, left, right, flexible, brick, line_width)) {
-            y = v.find_free_space(&el, y, int(brick + 0.5f));
+            y = v.find_free_space(&el, y, saturated_length(double(brick) + 0.5));
             left.clear(), right.clear(), flexible.clear();
             fit_text(v, el, wrap, y, start, n, FIT_OVERFLOW_FIRST, end, range, left, right, flexible, brick,
                      line_width);

@@ -130,6 +130,21 @@ struct glyph_run {
     char_mark_t mark = 0;
 };
 
+// The vertical-align codes of glyph runs and of the items on a line; 0 is
+// unset (on the baseline).
+enum : int {
+    VA_AUTO = 0,
+    VA_TOP = 1,
+    VA_MIDDLE = 2,
+    VA_BOTTOM = 3,
+    VA_SUB = 4,
+    VA_SUPER = 5,
+    VA_BASELINE = 6,
+    VA_TEXT_TOP = 7,
+    VA_TEXT_BOTTOM = 8,
+    VA_TEXT_MIDDLE = 9,
+};
+
 struct line_info {
     int32_t y = 0;
     int32_t baseline = 0;
@@ -234,6 +249,13 @@ struct inline_box_set {
     tool::array<inline_edge> edges;
     tool::array<inline_fragment> fragments;
 };
+
+// The offset of the baseline from the top of its line for text of a
+// vertical-align code (0 to 9) in the font: the line's baseline, moved by
+// the owner's baseline shift when the owner is not the flow's element el;
+// for the top, middle and bottom codes the font's place in the line box.
+float baseline_offset(view& v, element& el, uint8_t valign, element* owner, const gool::font& f,
+                      const line_info& line);
 
 class text_flow : public layout_data {
 public:
@@ -340,6 +362,14 @@ public:
     float edges_between(uint32_t a, uint32_t b) const;
     // The innermost box holding a run, -1 for none.
     int32_t box_of_run(int run) const { return inline_set ? inline_set->run_boxes[run] : -1; }
+    // The border box of a box's piece on its line, in the flow's content
+    // coordinates: across its fragment, and down from the top of the span's
+    // font box on the line less its top padding and border to its bottom
+    // plus the bottom ones. Empty when the span has no font.
+    gool::geom::rect_t<int> fragment_box(view& v, element& el, const inline_fragment& fr) const;
+    // The union of the border boxes of the element's pieces, in the flow's
+    // content coordinates; false when it has no box of its own in the flow.
+    bool inline_border_box(view& v, element& el, const element& span, gool::geom::rect_t<int>& out) const;
 
     // ---- Intrinsic widths and flexible inline blocks (intrinsic_widths.cpp).
     void calc_min_max(view& v, element& el, int& min_width, int& max_width);

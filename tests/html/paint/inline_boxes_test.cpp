@@ -9,6 +9,7 @@
 #include "html/dom/bookmark.h"
 #include "html/dom/caret_metrics.h"
 #include "html/layout/layout_class.h"
+#include "html/layout/layout_validation.h"
 #include "page_fixture.h"
 
 namespace inline_boxes_test {
@@ -194,6 +195,56 @@ TEST_F(inline_boxes, a_dotted_underline_paints_dots) {
         } else
             EXPECT_EQ(full, length);
     }
+}
+
+// A script reads a span's border box, where its background and border are
+// painted: a chip's box holds its paddings and borders (its text stands 9
+// px inside its left side, as in a browser), and a span in any container
+// answers its text's width.
+TEST_F(inline_boxes, a_span_answers_the_box_it_paints) {
+    load("<style>div, p, h1 { margin: 0; font: 16px 'DejaVu Sans' } .chip { padding: 2px 8px; margin: 0 4px;"
+         " border: 1px solid #888; background: #cde }</style>"
+         "<div id=a style='width:400px; padding:10px 0'>x<span id=c1 class=chip>weather</span>"
+         "<span id=c2 class=chip>culture</span>y</div><p>a <span id=in-p>word</span></p>"
+         "<div>a <span id=in-div>word</span></div><h1 style='font-weight:normal'>a <span id=in-h1>word</span></h1>",
+         400, 200);
+    tool::handle<raster::image> img = snapshot();
+    const gool::recti a = box(u"a");
+    auto chips = colour_columns(img.get(), chip, a.s.y, a.e.y);
+    ASSERT_EQ(chips.size(), 2u);
+    const char16_t* ids[] = {u"c1", u"c2"};
+    for (int i = 0; i < 2; ++i) {
+        const gool::recti b = box(ids[i]);
+        // The background lies inside the 1 px border, the text after the
+        // border and the padding.
+        EXPECT_EQ(b.s.x, chips[i].first - 1) << i;
+        EXPECT_EQ(b.e.x, chips[i].second + 1) << i;
+        int ink = first_ink(img.get(), b.s.x, b.e.x, b.s.y, b.e.y);
+        EXPECT_GE(ink, b.s.x + 9) << i;
+        EXPECT_LE(ink, b.s.x + 11) << i;
+        // Its painted rows in a column of its padding: those not of the page's background.
+        const int x = chips[i].first + 2;
+        const uint32_t page = img->pixel(x, a.s.y);
+        int top = -1, bottom = -1;
+        for (int y = a.s.y; y < a.e.y; ++y)
+            if (!near(img->pixel(x, y), page, 8)) {
+                if (top < 0) top = y;
+                bottom = y + 1;
+            }
+        EXPECT_EQ(b.s.y, top) << i;
+        EXPECT_EQ(b.e.y, bottom) << i;
+    }
+    EXPECT_EQ(box(u"c2").s.x - box(u"c1").e.x, 8) << "the margins between";
+    // As a script asks: the layout made valid first, then the box.
+    auto script_box = [&](const char16_t* id) {
+        html::ensure_valid_layout(*w, *by_id(id));
+        return box(id);
+    };
+    EXPECT_EQ(script_box(u"c1"), box(u"c1"));
+    const int word = script_box(u"in-div").width();
+    EXPECT_GT(word, 20);
+    for (const char16_t* id : {u"in-p", u"in-h1"})
+        EXPECT_EQ(script_box(id).width(), word) << tool::string(tool::wchars(id)).c_str();
 }
 
 } // namespace

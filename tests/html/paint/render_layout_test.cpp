@@ -309,3 +309,21 @@ TEST(render_layout, collapsed_submenus_take_no_room_in_their_items) {
 }
 
 } // namespace render_layout_test
+
+namespace render_layout_test {
+
+// A span padded by 1e30em in a font of 1e6px: its text's max-content width
+// is the largest length (trillions of pixels converted as they were wrapped
+// round to the unset marker), its min-content width stays a length, and
+// the page lays out and paints.
+TEST(render_layout, a_span_padded_past_every_length_measures_as_the_largest) {
+    std::string p = page("<p id=p style='font-size:1e6px; width:50px'><span style='padding:0 1e30em'>a</span></p>");
+    laid_out_page pg(p.c_str(), 300, 200);
+    html::element* para = pg.by_id(u"p");
+    ASSERT_TRUE(para);
+    EXPECT_EQ(para->max_content_width(*pg.view), INT32_MAX);
+    EXPECT_GE(para->min_content_width(*pg.view), 0);
+    EXPECT_TRUE(paint(p.c_str(), 300, 200));
+}
+
+} // namespace render_layout_test
