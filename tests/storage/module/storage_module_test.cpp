@@ -252,7 +252,8 @@ TEST_F(storage_module, unreachable_objects_are_collected_on_a_writable_open) {
                      delete s.root.drop; s.close();
                      s = storage.open(path); JSON.stringify(s.root))"), R"({"keep":{"a":1}})");
     run("s.close()");
-    EXPECT_EQ(run("storage.open(path + '.missing/x', false)"), "!Error: Failed to create database file");
+    EXPECT_EQ(run("storage.open(path + '.missing/x', false)"),
+        "!Error: Failed to create database file: No such file or directory (" + path + ".missing/x)");
 }
 
 TEST_F(storage_module, indexes_keep_their_entries_across_reopen) {
