@@ -105,15 +105,20 @@ struct storage {
     bool writing = false;
     bool writable = false;
     bool refused = false; // the pending exception is a value's refusal, to be named
+    std::string stopped_by; // the failed write that stopped the database
 };
 
 // Set by the database's error handler; read around each write and commit.
 thread_local bool db_failed = false;
 thread_local std::string db_message;
+thread_local std::string db_write_error; // the last write the file refused
 
 void on_db_error(int code, const char* message) {
     // The first error names the cause; the rest follow from it.
     if (!db_failed) db_message = message ? message : "";
+    // A write that failed outside a commit (an index insert that wrote a page
+    // out) stops the database: kept to name the cause at the next commit.
+    if (code == 3 && message && strncmp(message, "Failed to", 9) == 0) db_write_error = message;
     db_failed = true;
     fprintf(stderr, "Storage error: %d - '%s'\n", code, message ? message : "");
 }
@@ -993,9 +998,14 @@ JSValue throw_error(JSContext* ctx, const std::string& message) {
 // names the cause and says what became of the changes.
 void throw_write_failure(storage* s) {
     std::string m = db_message.empty() ? "the storage could not be written" : db_message;
-    m += dybase_is_stopped(s->db)
-        ? "; the storage stopped: the file keeps its last commit; close the storage and open it again to go on from there"
-        : "; nothing was committed: the file keeps its last commit, and the changes wait for the next commit";
+    if (dybase_is_stopped(s->db)) {
+        // Every later call meets the stopped database: the write that
+        // stopped it stays the cause named.
+        if (s->stopped_by.empty()) s->stopped_by = db_write_error.empty() ? m : db_write_error;
+        m = s->stopped_by + "; the storage stopped: the file keeps its last commit; close the storage and open it again to go on from there";
+    } else {
+        m += "; nothing was committed: the file keeps its last commit, and the changes wait for the next commit";
+    }
     throw_error(s->ctx, m);
 }
 
