@@ -206,8 +206,8 @@ bool dbDatabase::findRegion(size_t quanta, bool pageStrategy, offs_t& pos, bool*
             // is left for setBits to report.
             if (found && marked && (entry & dbModifiedFlag) && q >= base && q - base + quanta <= quanta_per_page
                 && end <= dbFirstUserId) {
+                pool.modify(bits); // before the change: a commit's journal keeps the page as it was
                 set_bit_range(bits, size_t(q - base), quanta, true);
-                pool.modify(bits);
                 if (quanta == quanta_per_page)
                     bitmapPageAvailableSpace[p] = 0;
                 *marked = true;

@@ -64,10 +64,19 @@ void dbDatabase::throwException(int code, const char* message)
     throw dbException(code, message);
 }
 
-void dbDatabase::throwIOFailure(const char* message)
+void dbDatabase::throwIOFailure(const char* message, int code)
 {
     failed = true;
-    throwException(3, message);
+    writeFailed = true;
+    if (code == 0)
+        throwException(3, message);
+    char cause[256];
+    dbFile::errorText(code, cause, sizeof cause);
+    std::string text = std::string(message) + ": " + cause;
+    if (file && file->name())
+        text += std::string(" (") + file->name() + ")";
+    handleError(3, text.c_str());
+    throw dbException(3, message); // the exception carries constant texts only
 }
 
 bool dbDatabase::canModify()
@@ -114,8 +123,12 @@ bool dbDatabase::open(const char* path, int attributes)
                 handleError(2, ("Database file " + std::string(path) + " is in use: it is "
                     + (rc == dbFile::in_use ? "open for writing in another process" : "already open for writing in this process"))
                                    .c_str());
-            else
-                handleError(2, "Failed to create database file");
+            else {
+                // The first sentence is what callers match; the cause follows.
+                char cause[256];
+                dbFile::errorText(rc, cause, sizeof cause);
+                handleError(2, ("Failed to create database file: " + std::string(cause) + " (" + path + ")").c_str());
+            }
             return false;
         }
     }
@@ -363,8 +376,14 @@ bool dbDatabase::bitmapPagesSound()
 
 void dbDatabase::writeHeader(const char* message)
 {
-    if (file->write(0, header, dbPageSize) != 0)
-        throwIOFailure(message);
+    if (int rc = file->write(0, header, dbPageSize); rc != 0)
+        throwIOFailure(message, rc);
+}
+
+void dbDatabase::flushFile(const char* message)
+{
+    if (int rc = file->flush(); rc != 0)
+        throwIOFailure(message, rc);
 }
 
 void dbDatabase::close()
@@ -393,8 +412,7 @@ void dbDatabase::close()
             pool.flush();
             header->dirty = 0;
             writeHeader("Failed to write header to the disk");
-            if (file->flush() != 0)
-                throwIOFailure("Failed to write header to the disk");
+            flushFile("Failed to write header to the disk");
         }
     } catch (dbException&) {
         release();
@@ -730,6 +748,15 @@ void dbDatabase::commitTransaction()
         gcDone = false; // a collection that changed nothing still ends with its transaction
         return;
     }
+    // Until the header that switches to the new state is written, the commit
+    // can be undone: the pages it changes are kept as they were, and the
+    // header and counters here. A commit that cannot write (a full disk)
+    // then leaves the transaction pending, to be committed again.
+    std::vector<uint8_t> savedHeader(reinterpret_cast<uint8_t*>(header), reinterpret_cast<uint8_t*>(header) + dbPageSize);
+    int64_t savedDelta = allocatedDelta;
+    bool savedRequest = gcRequested, switched = false;
+    writeFailed = false;
+    pool.keepJournal();
     try {
         int c = curr, w = 1 - curr;
         dbRoot& cr = header->root[c];
@@ -774,10 +801,11 @@ void dbDatabase::commitTransaction()
         }
         writeHeader("Failed to write header");
         pool.flush();
+        pool.dropJournal();
         header->curr = w;
+        switched = true;
         writeHeader("Failed to flush changes to the disk");
-        if (file->flush() != 0)
-            throwIOFailure("Failed to flush changes to the disk");
+        flushFile("Failed to flush changes to the disk");
         // The new state is committed. Prepare the next working root from it.
         dbRoot& nc = header->root[w];
         dbRoot& nw = header->root[c];
@@ -806,11 +834,38 @@ void dbDatabase::commitTransaction()
         committedIndexSize = a;
         modified = false;
         gcDone = false;
-    } catch (dbException&) {
+    } catch (...) {
         releasingSpace = false;
-        failed = true; // a half-done commit leaves the working state unknown
+        // Once the switching header may have reached the file, which state
+        // the file holds is unknown: the database stops.
+        // Only a write that failed is undone: damage found on the way would
+        // stop the same commit again.
+        failed = switched || !writeFailed || !undoCommit(savedHeader.data(), savedDelta, savedRequest);
+        if (failed)
+            pool.dropJournal();
         throw;
     }
+}
+
+bool dbDatabase::undoCommit(const uint8_t* savedHeader, int64_t savedDelta, bool savedRequest)
+{
+    try {
+        pool.undoJournal();
+    } catch (...) {
+        pool.dropJournal();
+        return false;
+    }
+    memcpy(header, savedHeader, dbPageSize);
+    allocatedDelta = savedDelta;
+    gcRequested = savedRequest;
+    appendHint = {};
+    pageChanges++;
+    // The bitmap is back as it was: what the hints learnt may no longer hold.
+    currRBitmapPage = currPBitmapPage = dbFirstBitmapId;
+    currRBitmapOffs = currPBitmapOffs = 0;
+    for (size_t i = 0; i < dbFirstUserId; i++)
+        bitmapPageAvailableSpace[i] = INT_MAX;
+    return true;
 }
 
 void dbDatabase::rollback()

@@ -9,9 +9,12 @@
 // the header says `dirty` on disk, so a crash at any later instant leaves
 // root[curr] describing the last completed commit, which the next open restores.
 //
-// Fail-stop: an error inside a commit, or any failed page write or sync, marks
-// the database failed; from then on every modifying call reports code 3 and
-// does nothing, and close writes nothing. The next open recovers.
+// A commit that fails before its switching header is written (a full disk)
+// is undone in memory: the file keeps its last commit and the transaction
+// stays open, to be committed again. Otherwise fail-stop: a failed switch, or
+// any other failed page write or sync, marks the database failed; from then
+// on every modifying call reports code 3 and does nothing, and close writes
+// nothing. The next open recovers.
 //
 // Split by topic: database.cpp (open, close, transactions, identifiers,
 // class descriptors), allocator.cpp (space allocation and copy-on-write),
@@ -69,7 +72,9 @@ public:
     void handleError(int code, const char* message);
     [[noreturn]] void throwException(int code, const char* message);
     // A failed write or sync: marks the database failed, reports, throws.
-    [[noreturn]] void throwIOFailure(const char* message);
+    // With the system's error code, the message goes on with its text and
+    // the file's name ("...: No space left on device (/path/db)").
+    [[noreturn]] void throwIOFailure(const char* message, int code = 0);
 
     // ---- internals for the B-tree, the object store and the collector; the
     // caller holds the mutex.
@@ -158,6 +163,7 @@ public:
     bool opened = false;
     bool modified = false;
     bool failed = false;
+    bool writeFailed = false; // the failure was a write or a sync of the file
     bool readOnly = false;
     hashtable* classOidHash;
     hashtable* classSigHash;
@@ -209,6 +215,10 @@ private:
     void addClassDescriptor(oid_t oid, const uint8_t* record);
     void freeClassDescriptors();
     void writeHeader(const char* message);
+    // Puts back what a commit that failed before switching changed; false
+    // when that cannot be done.
+    bool undoCommit(const uint8_t* savedHeader, int64_t savedDelta, bool savedRequest);
+    void flushFile(const char* message);
     void copyIndexPages(offs_t to, offs_t from, size_t entries, bool onlyDirty);
     template <class Visit> void forEachReleasedRegion(Visit visit);
 

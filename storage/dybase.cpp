@@ -109,6 +109,11 @@ void dybase_gc(dybase_storage_t storage)
     guarded([&] { database(storage)->gc(); });
 }
 
+int dybase_is_stopped(dybase_storage_t storage)
+{
+    return database(storage)->isFailed() ? 1 : 0;
+}
+
 void dybase_reachable(dybase_storage_t storage, const dybase_oid_t* oids, int n, char* reached)
 {
     std::fill(reached, reached + n, 1);

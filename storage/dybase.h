@@ -36,6 +36,10 @@ dybase_oid_t dybase_allocate_object(dybase_storage_t storage);
 void dybase_deallocate_object(dybase_storage_t storage, dybase_oid_t oid);
 void dybase_set_gc_threshold(dybase_storage_t storage, int64_t allocated_delta);
 void dybase_gc(dybase_storage_t storage);
+// Non-zero once a failed write stopped the database: it changes nothing more
+// and a new open recovers its last commit. A commit that could not write
+// and was undone leaves it going.
+int dybase_is_stopped(dybase_storage_t storage);
 // Sets reached[i] to 1 when the uncommitted root reaches oids[i], else 0.
 // A failure sets them all.
 void dybase_reachable(dybase_storage_t storage, const dybase_oid_t* oids, int n, char* reached);

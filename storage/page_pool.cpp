@@ -49,13 +49,16 @@ void dbPagePool::close()
     hdr = nullptr;
     hashTable = dirtyPages = nullptr;
     nDirtyPages = 0;
+    journaling = false;
+    journalOffsets.clear();
+    journalPages.clear();
 }
 
-void dbPagePool::fail(const char* message, bool ioWrite)
+void dbPagePool::fail(const char* message, bool ioWrite, int code)
 {
     if (db) {
         if (ioWrite)
-            db->throwIOFailure(message);
+            db->throwIOFailure(message, code);
         db->throwException(3, message);
     }
     throw dbException(3, message);
@@ -74,8 +77,8 @@ void dbPagePool::unlinkHash(uint32_t i)
 
 void dbPagePool::writePage(uint32_t i)
 {
-    if (file->write(hdr[i].offs, pageOf(i), dbPageSize) != 0)
-        fail("Failed to write page", true);
+    if (int rc = file->write(hdr[i].offs, pageOf(i), dbPageSize); rc != 0)
+        fail("Failed to write page", true, rc);
     hdr[i].state &= ~dirtyPage;
     if (hdr[i].offs + dbPageSize > fileSize)
         fileSize = hdr[i].offs + dbPageSize;
@@ -122,12 +125,16 @@ uint8_t* dbPagePool::load(offs_t offset, int state)
     hdr[i].accessCount = 1;
     hdr[i].state = 0;
     hdr[i].checked = false;
+    hdr[i].journaled = false;
     hdr[i].offs = offset;
     hdr[i].collisionChain = hashTable[h];
     hdr[i].hashed = true;
     hashTable[h] = i;
-    if (state & dirtyPage)
+    if (state & dirtyPage) {
+        if (journaling)
+            keepInJournal(i);
         markDirty(i);
+    }
     return page;
 }
 
@@ -154,7 +161,42 @@ void dbPagePool::fix(const void* page)
 
 void dbPagePool::modify(const void* page)
 {
+    if (journaling)
+        keepInJournal(descriptorOf(page));
     markDirty(descriptorOf(page));
+}
+
+void dbPagePool::keepInJournal(uint32_t i)
+{
+    if (hdr[i].journaled)
+        return;
+    hdr[i].journaled = true;
+    journalOffsets.push_back(hdr[i].offs);
+    journalPages.insert(journalPages.end(), pageOf(i), pageOf(i) + dbPageSize);
+}
+
+void dbPagePool::dropJournal()
+{
+    journaling = false;
+    if (journalOffsets.empty())
+        return;
+    for (uint32_t i = 1; i < nextUnused; i++)
+        hdr[i].journaled = false;
+    journalOffsets.clear();
+    journalPages.clear();
+}
+
+void dbPagePool::undoJournal()
+{
+    journaling = false;
+    // Newest first: a page written out and read again was saved twice, and
+    // its oldest bytes are the ones to keep.
+    for (size_t k = journalOffsets.size(); k-- > 0;) {
+        uint8_t* page = find(journalOffsets[k], dirtyPage);
+        memcpy(page, journalPages.data() + k * dbPageSize, dbPageSize);
+        unfix(page);
+    }
+    dropJournal();
 }
 
 void dbPagePool::put(offs_t offset, const void* bytes, size_t length)
@@ -211,14 +253,14 @@ void dbPagePool::flush()
                     break;
                 n++;
             }
-            if (file->write(hdr[i].offs, pageOf(i), n * dbPageSize) != 0) {
+            if (int rc = file->write(hdr[i].offs, pageOf(i), n * dbPageSize); rc != 0) {
                 // The pages not yet written stay in the list for a later flush.
                 uint32_t rest = nDirtyPages - k;
                 memmove(dirtyPages, dirtyPages + k, rest * sizeof(uint32_t));
                 nDirtyPages = rest;
                 for (uint32_t j = 0; j < rest; j++)
                     hdr[dirtyPages[j]].writeQueueIndex = j;
-                fail("Failed to write page", true);
+                fail("Failed to write page", true, rc);
             }
             for (uint32_t m = 0; m < n; m++)
                 hdr[i + m].state &= ~dirtyPage;
@@ -228,8 +270,8 @@ void dbPagePool::flush()
         }
         nDirtyPages = 0;
     }
-    if (file->flush() != 0)
-        fail("Failed to flush pages pool", true);
+    if (int rc = file->flush(); rc != 0)
+        fail("Failed to flush pages pool", true, rc);
 }
 
 // ---- record pins

@@ -4,6 +4,7 @@
 // boundaries. The pool has no lock: it is used under the database mutex.
 #include "storage/format.h"
 #include <cstring>
+#include <vector>
 
 class dbFile;
 class dbDatabase;
@@ -30,8 +31,11 @@ public:
             return load(offset, state);
         if (hdr[i].accessCount++ == 0)
             unlinkLRU(i);
-        if (state & dirtyPage)
+        if (state & dirtyPage) {
+            if (journaling)
+                keepInJournal(i);
             markDirty(i);
+        }
         return pageOf(i);
     }
     // The u32 at a file position (not crossing a page), read without a pin:
@@ -68,6 +72,12 @@ public:
     // Writes every dirty page in ascending file order, then syncs the file.
     void flush();
 
+    // While a journal is kept, the first change of each page saves the page
+    // as it was; undoing puts every saved page back, so that a commit that
+    // failed leaves the transaction as it found it.
+    void keepJournal() { journaling = true; }
+    void dropJournal();
+    void undoJournal(); // may throw, like find
     size_t fileLength() const { return fileSize; }
     dbFile* getFile() const { return file; }
 
@@ -81,6 +91,7 @@ private:
         uint32_t state;
         bool hashed;
         bool checked;
+        bool journaled; // its bytes before the change are in the journal
     };
 
     uint32_t descriptorOf(const void* page) const
@@ -132,7 +143,8 @@ private:
         }
     }
     void writePage(uint32_t i);
-    [[noreturn]] void fail(const char* message, bool ioWrite);
+    void keepInJournal(uint32_t i);
+    [[noreturn]] void fail(const char* message, bool ioWrite, int code = 0);
 
     dbFile* file = nullptr;
     dbDatabase* db;
@@ -145,6 +157,9 @@ private:
     uint32_t* dirtyPages = nullptr;
     uint32_t nDirtyPages = 0;
     size_t fileSize = 0;
+    bool journaling = false;
+    std::vector<offs_t> journalOffsets;
+    std::vector<uint8_t> journalPages; // a page per offset, in the same order
 };
 
 // Read pin of a record: points into its page, or into a private copy when the

@@ -105,15 +105,21 @@ struct storage {
     bool writing = false;
     bool writable = false;
     bool refused = false; // the pending exception is a value's refusal, to be named
+    std::string stopped_by; // the failed write that stopped the database
 };
 
 // Set by the database's error handler; read around each write and commit.
 thread_local bool db_failed = false;
 thread_local std::string db_message;
+thread_local std::string db_write_error; // the last write the file refused
 
 void on_db_error(int code, const char* message) {
+    // The first error names the cause; the rest follow from it.
+    if (!db_failed) db_message = message ? message : "";
+    // A write that failed outside a commit (an index insert that wrote a page
+    // out) stops the database: kept to name the cause at the next commit.
+    if (code == 3 && message && strncmp(message, "Failed to", 9) == 0) db_write_error = message;
     db_failed = true;
-    db_message = message ? message : "";
     fprintf(stderr, "Storage error: %d - '%s'\n", code, message ? message : "");
 }
 
@@ -981,6 +987,28 @@ void drop_unreached(storage* s, std::vector<JSValue>& thrown) {
     thrown.resize(kept);
 }
 
+JSValue throw_error(JSContext* ctx, const std::string& message) {
+    JSValue err = JS_NewError(ctx);
+    JS_DefinePropertyValueStr(ctx, err, "message", JS_NewStringLen(ctx, message.data(), message.size()),
+        JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+    return JS_Throw(ctx, err);
+}
+
+// A write the file refused (a full disk, a read-only place): the error
+// names the cause and says what became of the changes.
+void throw_write_failure(storage* s) {
+    std::string m = db_message.empty() ? "the storage could not be written" : db_message;
+    if (dybase_is_stopped(s->db)) {
+        // Every later call meets the stopped database: the write that
+        // stopped it stays the cause named.
+        if (s->stopped_by.empty()) s->stopped_by = db_write_error.empty() ? m : db_write_error;
+        m = s->stopped_by + "; the storage stopped: the file keeps its last commit; close the storage and open it again to go on from there";
+    } else {
+        m += "; nothing was committed: the file keeps its last commit, and the changes wait for the next commit";
+    }
+    throw_error(s->ctx, m);
+}
+
 // Writes every modified object, and those its values newly bind (they join
 // the pending list as it is walked), then commits the database. False when a
 // write the root still reaches, or the commit, failed: then nothing is
@@ -1031,11 +1059,14 @@ bool commit(storage* s, bool closing = false) {
             if (!JS_HasException(ctx)) JS_Throw(ctx, thrown[i]);
             else JS_FreeValue(ctx, thrown[i]);
         }
+        if (!JS_HasException(ctx)) throw_write_failure(s);
         return false;
     }
     db_failed = false;
     dybase_commit(s->db);
-    return !db_failed;
+    if (!db_failed) return true;
+    throw_write_failure(s);
+    return false;
 }
 
 // Iterators end before their database closes; their script objects live on
@@ -1403,18 +1434,26 @@ JSValue storage_open(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv)
     if (p.rfind("file://", 0) == 0) p.erase(0, 7);
     db_failed = false;
     dybase_storage_t db = dybase_open(p.c_str(), 0, on_db_error, writable ? 1 : 0);
-    if (!db) {
-        JSValue err = JS_NewError(ctx);
-        const char* m = db_message.empty() ? "cannot open the storage" : db_message.c_str();
-        JS_DefinePropertyValueStr(ctx, err, "message", JS_NewString(ctx, m), JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
-        return JS_Throw(ctx, err);
-    }
-    if (writable) {
+    if (db && writable) {
         // What is no longer reachable from the root goes now, before the
         // application binds anything.
         dybase_gc(db);
         dybase_commit(db);
+        if (db_failed) {
+            // No room to write the collection (a full disk): the file is
+            // read as it is, and collected at a later open. A database that
+            // stopped on the way is opened again, so that nothing half-changed
+            // is ever read.
+            dybase_rollback(db);
+            if (dybase_is_stopped(db)) {
+                dybase_close(db);
+                db_failed = false;
+                db = dybase_open(p.c_str(), 0, on_db_error, 1);
+            }
+        }
     }
+    if (!db) return throw_error(ctx, db_message.empty() ? "cannot open the storage" : db_message);
+    db_failed = false;
     JSValue obj = JS_NewObjectClass(ctx, storage_class_id);
     if (JS_IsException(obj)) {
         dybase_close(db);
@@ -1477,10 +1516,11 @@ JSValue storage_commit(JSContext* ctx, JSValueConst this_val, int, JSValueConst*
     // storage under it.
     if (s->committing) return JS_ThrowTypeError(ctx, "storage is being committed");
     // A value that could not be written (a refused big number, a getter that
-    // threw) is thrown: nothing was committed. A database error answers false.
-    bool ok = commit(s);
-    if (!ok && JS_HasException(ctx)) return JS_EXCEPTION;
-    return JS_NewBool(ctx, ok);
+    // threw) or a file that could not be written is thrown: nothing was
+    // committed.
+    if (!s->writable && s->pending.empty()) return JS_NewBool(ctx, true); // nothing to write
+    if (!commit(s)) return JS_EXCEPTION;
+    return JS_NewBool(ctx, true);
 }
 
 JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*) {

@@ -367,17 +367,96 @@ TEST_F(StorageDatabase, IdentifierCommittedWithoutARecordOwnsNoSpace)
     db.close();
 }
 
+// A database whose root a is committed, with b stored and made the root in
+// the open transaction: a commit's worth of writes ahead.
+struct pending_commit {
+    std::shared_ptr<memory_disk> disk = std::make_shared<memory_disk>();
+    std::unique_ptr<dbDatabase> db = std::make_unique<dbDatabase>(dbDatabase::dbAllAccess, error_log::handler);
+    oid_t a = 0, b = 0;
+    pending_commit()
+    {
+        EXPECT_TRUE(db->open(new memory_file(disk)));
+        a = store(*db, make_record(100, 1));
+        db->setRoot(a);
+        db->commit();
+        b = store(*db, make_record(5000, 2)); // copies a bitmap page: its index page changes
+        db->setRoot(b);
+    }
+    int commit_ops()
+    {
+        int before = disk->ops;
+        db->commit();
+        return disk->ops - before;
+    }
+};
+
+// What the disk's file holds once reopened: the root and its record.
+std::pair<oid_t, std::vector<uint8_t>> reopened(const std::vector<uint8_t>& image)
+{
+    dbDatabase again;
+    if (!again.open(new memory_file(disk_with(image))))
+        return {};
+    oid_t root = again.getRoot();
+    return { root, load(again, root) };
+}
+
+// Each write or sync of a commit in turn fails as on a full disk. Before the
+// header that switches to the new state, the commit is undone: the file
+// keeps its last commit, the database goes on, and the same changes commit
+// once there is room. A failure at the switch stops the database, and the
+// file holds one whole state.
+TEST_F(StorageDatabase, ACommitThatCannotWriteIsUndoneAndCommittedLater)
+{
+    int ops = pending_commit().commit_ops();
+    ASSERT_GT(ops, 3);
+    for (int k = 1; k <= ops; k++) {
+        pending_commit p;
+        error_log::entries().clear();
+        p.disk->full_at = p.disk->ops + k;
+        EXPECT_THROW(p.db->commit(), dbException) << k;
+        ASSERT_FALSE(error_log::entries().empty()) << k;
+        EXPECT_NE(error_log::last().find(": No space left on device"), std::string::npos) << error_log::last();
+        auto old = std::make_pair(p.a, make_record(100, 1)), changed = std::make_pair(p.b, make_record(5000, 2));
+        if (k >= ops - 1) { // the switching header and its sync
+            EXPECT_TRUE(p.db->isFailed()) << k;
+            auto held = reopened(p.disk->current);
+            EXPECT_TRUE(held == old || held == changed) << k;
+            continue;
+        }
+        EXPECT_FALSE(p.db->isFailed()) << k;
+        EXPECT_EQ(reopened(p.disk->current), old) << k;
+        EXPECT_EQ(p.db->getRoot(), p.b) << k;
+        EXPECT_EQ(load(*p.db, p.b), make_record(5000, 2)) << k;
+        EXPECT_NO_THROW(p.db->commit()) << k;
+        p.db->close();
+        EXPECT_EQ(reopened(p.disk->current), changed) << k;
+    }
+}
+
+// A disk that stays full: every try fails and is undone, the transaction
+// still takes changes, and closing keeps the last commit.
+TEST_F(StorageDatabase, ADiskThatStaysFullKeepsTheLastCommit)
+{
+    pending_commit p;
+    p.disk->room = p.disk->current.size();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_THROW(p.db->commit(), dbException);
+        EXPECT_FALSE(p.db->isFailed());
+        p.db->setRoot(store(*p.db, make_record(3000 + 100 * i, uint32_t(10 + i))));
+    }
+    EXPECT_THROW(p.db->close(), dbException);
+    EXPECT_EQ(reopened(p.disk->current), std::make_pair(p.a, make_record(100, 1)));
+}
+
+// Once the switching header may have been written, which state the file
+// holds is unknown: the database stops and writes nothing more.
 TEST_F(StorageDatabase, FailedWritesStopTheDatabase)
 {
-    auto disk = std::make_shared<memory_disk>();
-    dbDatabase db(dbDatabase::dbAllAccess, error_log::handler);
-    ASSERT_TRUE(db.open(new memory_file(disk)));
-    oid_t a = store(db, make_record(100, 1));
-    db.setRoot(a);
-    db.commit();
-    auto committed = disk->durable;
-    store(db, make_record(5000, 2));
-    disk->crash_at = disk->ops + 2; // the commit's first header write passes, the flush fails
+    int ops = pending_commit().commit_ops();
+    pending_commit p;
+    auto& db = *p.db;
+    auto& disk = p.disk;
+    disk->crash_at = disk->ops + ops; // the sync after the switching header fails
     EXPECT_THROW(db.commit(), dbException);
     EXPECT_TRUE(db.isFailed());
     disk->crash_at = 0;
@@ -390,12 +469,8 @@ TEST_F(StorageDatabase, FailedWritesStopTheDatabase)
     db.rollback();
     db.close();
     EXPECT_EQ(disk->writes.size(), writes); // nothing written after the failure
-    dbDatabase again;
-    ASSERT_TRUE(again.open(new memory_file(disk)));
-    EXPECT_EQ(again.getRoot(), a);
-    EXPECT_EQ(load(again, a), make_record(100, 1));
-    EXPECT_EQ(again.currIndexSize, size_t(a) + 1);
-    again.close();
+    auto held = reopened(disk->current);
+    EXPECT_TRUE(held == std::make_pair(p.a, make_record(100, 1)) || held == std::make_pair(p.b, make_record(5000, 2)));
 }
 
 TEST_F(StorageDatabase, ReadOnlyRefusesADirtyFile)

@@ -210,7 +210,7 @@ TEST_F(StorageObjects, OpenUsesTheDefaultsAndFailsCleanly)
     EXPECT_EQ(engine().initIndexSize, 10240u);
     EXPECT_EQ(engine().workingRoot().indexSize, 10240u);
     EXPECT_EQ(dybase_open("/nonexistent-folder/x.db", 0, error_log::handler, 1), nullptr);
-    EXPECT_EQ(error_log::last(), "2 Failed to create database file");
+    EXPECT_EQ(error_log::last(), "2 Failed to create database file: No such file or directory (/nonexistent-folder/x.db)");
     std::string empty = temp_db_path("empty.db");
     close(::open(empty.c_str(), O_CREAT | O_WRONLY, 0666));
     EXPECT_EQ(dybase_open(empty.c_str(), 0, error_log::handler, 0), nullptr);

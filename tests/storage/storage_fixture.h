@@ -7,6 +7,7 @@
 #include "storage/file.h"
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -40,17 +41,22 @@ struct memory_disk {
     int ops = 0;                   // writes and syncs so far
     int crash_at = 0;              // the op that fails, and every later one; 0 = none
     bool crashed = false;
+    int full_at = 0;               // the op that fails alone, as on a full disk; 0 = none
+    size_t room = SIZE_MAX;        // a write that would grow the disk beyond this fails as on a full disk
 
-    bool fail_next()
+    // The error of the next write or sync (of a write ending at end), or 0.
+    int fail_next(size_t end = 0)
     {
         if (crashed)
-            return true;
+            return EIO;
         ops++;
         if (crash_at != 0 && ops >= crash_at) {
             crashed = true;
-            return true;
+            return EIO;
         }
-        return false;
+        if (ops == full_at || (end > current.size() && end > room))
+            return ENOSPC;
+        return 0;
     }
     // The disk after a power loss: the synced state plus those of the
     // pending writes that keep(i) selects.
@@ -74,8 +80,8 @@ public:
     explicit memory_file(std::shared_ptr<memory_disk> disk) : disk(std::move(disk)) {}
     int write(size_t offset, const void* buffer, size_t size) override
     {
-        if (disk->fail_next())
-            return EIO;
+        if (int rc = disk->fail_next(offset + size))
+            return rc;
         disk->writes.push_back(offset);
         disk->trace += "w" + std::to_string(offset) + " ";
         if (disk->current.size() < offset + size)
@@ -95,8 +101,8 @@ public:
     }
     int flush() override
     {
-        if (disk->fail_next())
-            return EIO;
+        if (int rc = disk->fail_next())
+            return rc;
         disk->syncs++;
         disk->trace += "sync ";
         disk->durable = disk->current;

@@ -1,4 +1,5 @@
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -252,7 +253,8 @@ TEST_F(storage_module, unreachable_objects_are_collected_on_a_writable_open) {
                      delete s.root.drop; s.close();
                      s = storage.open(path); JSON.stringify(s.root))"), R"({"keep":{"a":1}})");
     run("s.close()");
-    EXPECT_EQ(run("storage.open(path + '.missing/x', false)"), "!Error: Failed to create database file");
+    EXPECT_EQ(run("storage.open(path + '.missing/x', false)"),
+        "!Error: Failed to create database file: No such file or directory (" + path + ".missing/x)");
 }
 
 TEST_F(storage_module, indexes_keep_their_entries_across_reopen) {
@@ -800,4 +802,63 @@ TEST_F(storage_module, a_damaged_record_gives_no_partial_object) {
         var out = [JSON.stringify(r), r.a, JSON.stringify(r)].join(); s.close(); out)");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Storage error: 4 - 'Bad object descriptor'\n");
     EXPECT_EQ(seen, "{},,{}");
+}
+
+namespace {
+// The file may not grow while it lives, as on a full disk: writes past its
+// size fail ("File too large"; the signal that would end the process is
+// ignored meanwhile).
+struct no_room {
+    rlimit before {};
+    explicit no_room(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(stat(path.c_str(), &st), 0);
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = rlim_t(st.st_size);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~no_room() {
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, SIG_DFL);
+    }
+};
+} // namespace
+
+// A commit that cannot write throws an error that names the cause and the
+// file; what was committed still reads, the changes stay, and the same
+// commit succeeds once there is room. close() on a full disk keeps the last
+// commit and says what was not kept.
+TEST_F(storage_module, a_commit_on_a_full_disk_throws_and_commits_once_there_is_room) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {list: []};
+        for (let i = 0; i < 100; i++) s.root.list.push({i, text: "old " + i});
+        s.commit())"), "true");
+    {
+        no_room full(path);
+        EXPECT_EQ(run(R"(for (let i = 0; i < 3000; i++) s.root.list.push({i, text: "new ".repeat(50) + i});
+            var e = ""; try { s.commit(); } catch (x) { e = x.message; } e)"),
+            "Failed to write page: File too large (" + path + "); nothing was committed: the file keeps its last "
+            "commit, and the changes wait for the next commit");
+        EXPECT_EQ(run(R"(var l = s.root.list; [l.length, l[5].text, l[3099].text.slice(-8)].join())"),
+            "3100,old 5,new 2999");
+        EXPECT_EQ(run(R"(e = ""; try { s.commit(); } catch (x) { e = x.message; } e.slice(0, 36))"),
+            "Failed to write page: File too large");
+    }
+    EXPECT_EQ(run(R"([s.commit(), s.close()].join())"), "true,true");
+    EXPECT_EQ(run(R"(s = storage.open(path); [s.root.list.length, s.root.list[3099].text.slice(-8)].join())"),
+        "3100,new 2999");
+    {
+        no_room full(path);
+        EXPECT_EQ(run(R"(for (let i = 0; i < 3000; i++) s.root.list.push({text: "later ".repeat(50)});
+            var e = ""; try { s.close(); } catch (x) { e = x.message; } e.slice(e.indexOf(";")))"),
+            "; nothing was committed: the file keeps its last commit, and the changes wait for the next commit; "
+            "closed with the last commit's state, the changes since were not kept");
+        // Opened again where it cannot be written, the file reads what its
+        // last commit left, whole.
+        EXPECT_EQ(run(R"(s = storage.open(path); var l = s.root.list;
+            var whole = 0; for (let i = 0; i < l.length; i++) if (typeof l[i].text === "string") whole++;
+            [l.length, whole, l[0].text].join())"), "3100,3100,old 0");
+    }
+    EXPECT_EQ(run("s.close()"), "true");
 }
