@@ -45,6 +45,9 @@ public:
     void set_frame(const recti& r) override;
     void set_client(const recti& r) override;
     void apply_asked_frame();
+    // Moves and sizes the toplevel for the frame r, given the window
+    // manager's insets as read once by the caller.
+    void place_frame(const recti& r, const recti& wm);
     void show() override { if (top) gtk_widget_show_all(top); }
     void hide() override { if (top) gtk_widget_hide(top); }
     bool is_visible() override { return top && gtk_widget_get_visible(top); }
@@ -577,13 +580,28 @@ recti gtk_window::decoration() { return top ? with_menu_bar(frame_insets()) : re
 
 void gtk_window::set_frame(const recti& r) {
     if (!top) return;
-    // The toplevel takes the frame less the window manager's part; the
-    // client rectangle is that less the menu bar too.
-    const recti wm = frame_insets(), d = with_menu_bar(wm);
+    const recti wm = frame_insets();
     // Before the window manager frames it (unmapped, or mapped a moment
     // ago) the frame's extents are not known yet.
     if (!wm.s.x && !wm.s.y && !wm.e.x && !wm.e.y && gtk_window_get_decorated(gw())) frame_to_apply = r;
     else frame_to_apply.reset();
+    place_frame(r, wm);
+}
+
+void gtk_window::set_client(const recti& r) {
+    if (!top) return;
+    // The insets read once: the window manager may set its extents between
+    // two reads, and the client would then miss the size asked for.
+    const recti wm = frame_insets(), d = with_menu_bar(wm);
+    // The client area is what was asked for, framed or not.
+    frame_to_apply.reset();
+    place_frame(recti(r.s.x - d.s.x, r.s.y - d.s.y, r.e.x + d.e.x, r.e.y + d.e.y), wm);
+}
+
+void gtk_window::place_frame(const recti& r, const recti& wm) {
+    // The toplevel takes the frame less the window manager's part; the
+    // client rectangle is that less the menu bar too.
+    const recti d = with_menu_bar(wm);
     origin.reset(); // X may place it before telling
     unmapped.reset();
     gtk_window_move(gw(), r.s.x, r.s.y);
@@ -600,12 +618,6 @@ void gtk_window::set_frame(const recti& r) {
     initial = recti(r.s.x + d.s.x, r.s.y + d.s.y, r.e.x - d.e.x, r.e.y - d.e.y);
     // Placed before it shows: where it shows is no move.
     if (!gtk_widget_get_mapped(top)) last_place = r.s;
-}
-
-void gtk_window::set_client(const recti& r) {
-    desktop::window::set_client(r);
-    // The client area is what was asked for, framed or not.
-    frame_to_apply.reset();
 }
 
 unsigned gtk_window::state() {
