@@ -78,7 +78,7 @@ template <> struct conv<tool::value> {
 // included: past copy_bound of them it throws a RangeError (the exception
 // marker) without walking further.
 JSValue copy_plain_data(JSContext* ctx, JSValueConst v);
-constexpr int64_t copy_bound = 1 << 20;
+constexpr int64_t copy_bound = 1 << 18;
 // Throws the RangeError of a copy past the bound; the exception marker.
 JSValue throw_copy_bound(JSContext* ctx);
 

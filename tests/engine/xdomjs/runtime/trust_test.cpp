@@ -519,8 +519,8 @@ const hook = () => { const f = document.querySelector('frame'), d = f.frame && f
 hook();
 </script></body></html>)");
     const std::string kinds = "undefined,undefined,undefined,[1,{\"deep\":true}],true,true,true,true";
-    std::string expected = "big at once:true big:RangeError: too much data to copy into this document: more than "
-                           "1048576 values frame function ran:false";
+    std::string expected = "big at once:true big:RangeError: too much data to copy into this document: more than " +
+                           std::to_string(qjs::copy_bound) + " values frame function ran:false";
     for (const char* via : {"listener", "on", "property"})
         expected += std::string(" ") + via + " data:mine " + via + " event:mine " + via + " kinds:" + kinds + " " + via +
                     " own Event:true";
