@@ -51,6 +51,8 @@ void event_proxy::set_flags(int bits) {
 }
 void event_proxy::set_data(const tool::value& v) {
     write_both(*this, [&v](event& e) { e.set_data(v); });
+    data_state = DATA_OWN;
+    data_copy = nullptr;
 }
 void event_proxy::set_cancelable(bool on) {
     write_both(*this, [on](event& e) { e.set_cancelable(on); });

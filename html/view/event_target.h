@@ -67,6 +67,12 @@ public:
 
     tool::weak_handle<event> live;
     tool::handle<event> owned;
+    // The data as this proxy's script reads it when the script layer made a
+    // copy of it (data of a realm of another trust): the copy's holder (null
+    // for undefined), or refused (too much to copy). A new `data` drops it.
+    enum : uint8_t { DATA_OWN, DATA_COPIED, DATA_REFUSED };
+    uint8_t data_state = DATA_OWN;
+    tool::handle<tool::resource> data_copy;
 
 private:
     event_proxy() = default;

@@ -321,12 +321,17 @@ TEST_F(script_windows, modal_dialogs_answer_what_they_were_closed_with) {
     EXPECT_EQ(js(opener, "String(Window.this.modal({html: '<html><body><script>Window.this.close(42)</script>"
                          "</body></html>'}))"),
               "42");
-    // An object the dialog closes with is its document's: the opener gets a
-    // copy of its data, of its own realm, without the functions.
-    EXPECT_EQ(js(opener, "(() => { const r = Window.this.modal({html: '<html><body><script>Window.this.close("
-                         "{list: [1, {deep: true}], f: () => 1})</script></body></html>'});"
-                         " return String([r instanceof Object, r.list instanceof Array, r.list[1].deep, typeof r.f]); })()"),
-              "true,true,true,undefined");
+    // Between documents of one trust the very objects cross: the dialog
+    // calls the function its opener gave it, sees what the opener wrote on
+    // its Window object, and the opener gets the object the dialog closed
+    // with, functions and all, and a sparse array whole, with no copy made.
+    EXPECT_EQ(js(opener, "(() => { let applied = 'never'; Window.this.mark = 'opener';"
+                         " const r = Window.this.modal({html: '<html><body><script>const p = Window.this.parameters;"
+                         " p.apply(Window.this.parent.mark + \\' \\' + typeof p.apply); const a = []; a.length = 2 ** 31 - 1;"
+                         " Window.this.close({list: [1, {deep: true}], f: () => 1, a})</script></body></html>',"
+                         " parameters: {apply(v) { applied = v; }}});"
+                         " return String([applied, r instanceof Object, r.list[1].deep, r.f(), r.a.length]); })()"),
+              "opener function,false,true,1,2147483647");
     // The window's own close box leaves no value.
     poll([&] {
         osx::view* d = dialog_over(opener);

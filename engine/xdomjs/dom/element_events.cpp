@@ -136,7 +136,9 @@ tool::handle<subscription> make_record(JSContext* ctx, const hvalue& handler, to
                                        tool::wchars selector, uint32_t flags) {
     tool::handle<subscription> s(new subscription());
     s->handler = handler;
-    if (html::document* d = document_of(ctx)) {
+    // The handler's own realm, whoever's object it was added through (a
+    // local page's function on its network frame's document).
+    if (html::document* d = document_of(realm_of(ctx, handler.get()))) {
         s->realm = d;
         s->has_realm = 1;
     }

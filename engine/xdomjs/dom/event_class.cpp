@@ -4,6 +4,7 @@
 #include "engine/xdomjs/dom/subscription.h"
 #include "engine/xdomjs/runtime/class_table.h"
 #include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/object_proxy.h"
 #include "engine/xdomjs/runtime/registration.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/window/window_class.h"
@@ -107,13 +108,19 @@ JSValue get_type(JSContext* ctx, html::event* e) {
 bool answers_result(const html::event* e) { return e->event_group() == html::HANDLE_COMMAND; }
 // A map the sender gave becomes one script object for the event's life, so
 // that a handler's writes (e.data.moreafter = n) reach the sender, and two
-// reads give the same object.
+// reads give the same object. Data of a realm of another trust reads as the
+// copy made with the event object.
 JSValue get_detail_of(JSContext* ctx, JSValueConst self) {
     return guarded(ctx, [&] {
         html::event_proxy* p = event_ptr_of(ctx, self);
         html::event* e = p->current();
         if (!e) throw om::type_error("Event was deleted");
         if (answers_result(e)) return xcontext(ctx).wrap(e->result());
+        if (p->data_state == html::event_proxy::DATA_REFUSED) return throw_copy_bound(ctx);
+        if (p->data_state == html::event_proxy::DATA_COPIED) {
+            auto* copy = dynamic_cast<object_proxy*>(p->data_copy.get());
+            return copy && copy->is_live() ? JS_DupValue(ctx, copy->script_value()) : JS_UNDEFINED;
+        }
         const tool::value& data = e->get_data();
         JSValue obj = xcontext(ctx).wrap(data);
         if (data.type() == tool::value::T_MAP && JS_IsObject(obj)) p->set_data(conv<tool::value>::unwrap(ctx, obj));
@@ -496,10 +503,36 @@ void init_Event_class(context& cx) {
                               JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
 }
 
+namespace {
+
+// Data of a realm of another trust is copied as the event object is made,
+// before its listener runs: the sender's getters run now, once, never under
+// the listener's code, and every read of `data` answers the same copy.
+void copy_data_of_other_trust(JSContext* ctx, html::event_proxy& p) {
+    html::event* e = p.current();
+    if (!e || answers_result(e) || !e->get_data().is_proxy()) return;
+    auto* given = dynamic_cast<object_proxy*>(e->get_data().get_proxy());
+    if (!given || !given->is_live() || JS_GetRuntime(given->context_of()) != JS_GetRuntime(ctx) ||
+        same_trust(ctx, given->context_of()))
+        return;
+    hvalue copy(copy_plain_data(ctx, given->script_value()));
+    if (JS_IsException(copy.raw())) {
+        drop_exception(ctx);
+        p.data_state = html::event_proxy::DATA_REFUSED;
+        return;
+    }
+    p.data_state = html::event_proxy::DATA_COPIED;
+    if (JS_IsObject(copy.get())) p.data_copy = new object_proxy(ctx, copy.get());
+}
+
+} // namespace
+
 JSValue wrap_event(JSContext* ctx, html::event* e) {
     if (!e || !Event_class_id || !JS_IsRegisteredClass(JS_GetRuntime(ctx), Event_class_id)) return JS_NULL;
     tool::handle<html::event_proxy> p = html::event_proxy::for_live_event(e);
-    return new_event_object(ctx, JS_NewObjectClass(ctx, int(Event_class_id)), p.get());
+    JSValue obj = new_event_object(ctx, JS_NewObjectClass(ctx, int(Event_class_id)), p.get());
+    if (!JS_IsException(obj)) copy_data_of_other_trust(ctx, *p);
+    return obj;
 }
 
 html::event_proxy* event_ptr_of(JSContext*, JSValueConst v) {

@@ -15,7 +15,11 @@ namespace qjs {
 
 void call_event_handler(xcontext& c, hvalue& result, JSValueConst fn, JSValueConst self, html::event* e,
                         html::element* matched) {
-    JSValue args[2] = {wrap_event(c.ctx, e), wrap_element(c.ctx, matched)};
+    // The event object is made in the handler's own realm, whatever object
+    // holds the handler (a local page's function as a member of its network
+    // frame's element).
+    JSContext* own = JS_IsFunction(c.ctx, fn) ? realm_of(c.ctx, fn) : c.ctx;
+    JSValue args[2] = {wrap_event(own, e), wrap_element(own, matched)};
     hvalue r(JS_Call(c.ctx, fn, self, 2, args));
     JS_FreeValue(c.ctx, args[0]);
     JS_FreeValue(c.ctx, args[1]);
@@ -95,7 +99,7 @@ bool call_property_handler(xcontext& c, hvalue& result, JSValueConst obj, JSValu
     } else {
         return false;
     }
-    hvalue arg(wrap_event(c.ctx, e));
+    hvalue arg(wrap_event(realm_of(c.ctx, fn.get()), e));
     JSValue a = arg.get();
     hvalue r(JS_Call(c.ctx, fn.get(), self.get(), 1, &a));
     c.check_pending_job_status();

@@ -29,8 +29,8 @@ public:
     hvalue handler;
     uint8_t target_only = 0; // behavior events only while at their target
     tool::weak_handle<html::element> owner_element; // of a document-wide record
-    // The document whose script made the record: its handler runs, and its
-    // events are made, in that document's realm. A record made by no script
+    // The document of the handler's realm (qjs::realm_of): the handler
+    // runs, and its events are made, there. A record made by no script
     // (the Reactor's) has none and runs in the target's.
     tool::weak_handle<html::document> realm;
     uint8_t has_realm = 0;
@@ -65,7 +65,7 @@ constexpr int max_dispatch_depth = 33;
 bool is_event_handler(JSContext* ctx, JSValueConst v);
 
 // One record per space-separated name, appended to the target's list; the
-// records run in the realm of ctx, the script that made them.
+// records run in the handler's realm.
 void add_event_subscriptions(JSContext* ctx, html::event_target& target, const hvalue& handler, tool::wchars names,
                              tool::wchars selector, uint32_t flags);
 void remove_event_subscriptions_by_handler(subscription_list& list, JSValueConst handler,

@@ -328,6 +328,18 @@ void require_features(JSContext* ctx, int mask) {
 
 bool may_hold(JSContext* ctx, int features) { return (features & ~features_of(ctx)) == 0; }
 
+bool same_trust(JSContext* ctx, int features) { return features_of(ctx) == features; }
+
+bool same_trust(JSContext* ctx, JSContext* other) { return ctx == other || same_trust(ctx, features_of(other)); }
+
+JSContext* realm_of(JSContext* ctx, JSValueConst handler) {
+    JSContext* realm = nullptr;
+    if (!JS_IsFunction(ctx, handler)) realm = JS_GetCallerContext(ctx);
+    else if (!(realm = JS_GetFunctionRealm(ctx, handler))) drop_exception(ctx); // a revoked proxy
+    context* c = realm && realm != ctx ? context::inst(realm) : nullptr;
+    return c && c->ctx == realm ? realm : ctx;
+}
+
 void require_hold(JSContext* ctx, const html::node* n) {
     if (n && !may_hold(ctx, n)) throw om::type_error(refusal_node);
 }

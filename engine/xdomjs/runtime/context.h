@@ -69,10 +69,11 @@ public:
     // `features`.
     bool web = false;
     // Window objects of this context for views whose own Window object
-    // belongs to a document this context may not reach.
+    // was made by a document of another trust.
     tool::array<hvalue> own_windows;
-    // The copies this context made of values of other realms (a window's
-    // parameters), by what they copy: the same copy answers each time.
+    // The copies this context made of values of realms of another trust (a
+    // window's parameters), by what they copy: the same copy answers each
+    // time.
     struct held_copy {
         tool::handle<tool::object_proxy> of;
         hvalue copy;
@@ -279,6 +280,16 @@ void require_features(JSContext* ctx, int mask);
 // scripts of ctx may hold objects of a context (or of a document) with the
 // given features, that is whether ctx has every one of them.
 bool may_hold(JSContext* ctx, int features);
+// Documents of one trust hand each other the very objects (a window's
+// parameters, a dialog's result, event data, the Window object); across
+// trust, either way, only copies of plain data cross: whether scripts of ctx
+// have exactly the features given, or those of the context of `other`.
+bool same_trust(JSContext* ctx, int features);
+bool same_trust(JSContext* ctx, JSContext* other);
+// The engine context a handler runs in: a function's realm (through bound
+// functions and proxies), else the script's that passes it now; ctx when
+// that one's document context is gone or there is none.
+JSContext* realm_of(JSContext* ctx, JSValueConst handler);
 // The same for the node's script object: the features of its document (the
 // one that owns it, attached or not); a node of no document is reachable.
 bool may_hold(JSContext* ctx, const html::node* n);

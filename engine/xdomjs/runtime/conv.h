@@ -51,9 +51,12 @@ public:
 };
 } // namespace om
 
-// The engine's class ids of ArrayBuffer and SharedArrayBuffer (the order of
-// its class table; a test holds them to the engine).
+// The engine's class ids of ArrayBuffer and SharedArrayBuffer, of its typed
+// arrays (Uint8ClampedArray to Float64Array, in the order of JSTypedArrayEnum)
+// and of Proxy (the order of its class table; a test holds them to the engine).
 constexpr JSClassID array_buffer_class_id = 19, shared_array_buffer_class_id = 20;
+constexpr JSClassID first_typed_array_class_id = 21, last_typed_array_class_id = 31;
+constexpr JSClassID proxy_class_id = 44;
 
 template <typename T> struct conv;
 
@@ -65,12 +68,19 @@ template <> struct conv<tool::value> {
     // context's pending exception.
     static tool::value unwrap(JSContext* ctx, JSValueConst v);
 };
-// A value made in another document's realm, as a script of ctx gets it: a
+// A value made in a realm of another trust, as a script of ctx gets it: a
 // new copy in ctx's realm of its plain data (arrays, virtual nodes, objects
-// by their own enumerable properties, values of the runtime's classes),
-// without its functions; other values (strings, numbers) belong to no realm.
-// One reference for the caller.
+// by their own enumerable properties, dates, typed arrays and buffers over
+// bytes of their own, values of the runtime's classes), read once, now;
+// functions, proxies, nodes and other live objects are left out. Other
+// values (strings, numbers) belong to no realm. One reference for the
+// caller. Every value the copy meets counts, holes of arrays and primitives
+// included: past copy_bound of them it throws a RangeError (the exception
+// marker) without walking further.
 JSValue copy_plain_data(JSContext* ctx, JSValueConst v);
+constexpr int64_t copy_bound = 1 << 18;
+// Throws the RangeError of a copy past the bound; the exception marker.
+JSValue throw_copy_bound(JSContext* ctx);
 
 template <> struct conv<int> {
     static int unwrap(JSContext* ctx, JSValueConst v); // "int expected"

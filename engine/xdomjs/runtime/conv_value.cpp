@@ -1,6 +1,8 @@
 // conv<tool::value>: every engine value as a script value and back.
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 #include "engine/xdomjs/graphics/units.h"
 #include "engine/xdomjs/reactor/reactor.h"
 #include "engine/xdomjs/reactor/signal.h"
@@ -49,9 +51,21 @@ JSValue wrap_null(unsigned units, JSContext* ctx) {
 
 JSValue wrap_date(JSContext* ctx, const tool::value& v) {
     long long ticks = v.raw();
-    // A local date is moved to UTC with the offset in force now.
-    if (!(v.units() & 0x10)) ticks -= tool::date_time::local_offset();
+    // A local date is moved to UTC with the offset in force now (a date at
+    // the ends of the range stays there).
+    if (!(v.units() & 0x10) && __builtin_sub_overflow(ticks, tool::date_time::local_offset(), &ticks))
+        ticks = v.raw() < 0 ? std::numeric_limits<long long>::min() : std::numeric_limits<long long>::max();
     return JS_NewDate(ctx, double(ticks / 10000) - epoch_ms);
+}
+
+// A script date's milliseconds since 1970 as 100-ns ticks since 1601,
+// clamped to what the ticks hold with room for a time zone's offset; false
+// for an invalid date, which has no time.
+bool date_ticks(double ms, long long& ticks) {
+    if (std::isnan(ms)) return false;
+    constexpr double limit = double(1LL << 62) / 10000;
+    ticks = static_cast<long long>(std::trunc(std::clamp(ms, -limit - epoch_ms, limit - epoch_ms))) * 10000 + epoch_ticks;
+    return true;
 }
 
 JSValue wrap_array(JSContext* ctx, const tool::value& v) {
@@ -85,29 +99,45 @@ JSValue wrap_map(JSContext* ctx, const tool::value& v) {
 
 // copy_plain_data's walk. The value is read through the copy's context: its
 // own realm's may be gone (a closed dialog's), and getters run in their own
-// realm whichever context reads them. Functions, and what closes a cycle or
-// lies past the limits, are left out (undefined).
+// realm whichever context reads them. Functions, proxies (none of their
+// traps runs), live objects, and what closes a cycle or lies deeper than
+// max_depth are left out (undefined). Every value met counts against
+// copy_bound before it is read, so an array's length or an object's names
+// beyond the bound stop the copy before any walk over them.
 class plain_copy {
 public:
     explicit plain_copy(JSContext* ctx) : ctx(ctx) {}
 
     JSValue of(JSValueConst v) {
+        JSValue out = walk(v);
+        if (!over) return out;
+        JS_FreeValue(ctx, out);
+        return throw_copy_bound(ctx);
+    }
+
+private:
+    // Counts n more values; false (and the copy over) past the bound.
+    bool take(int64_t n) {
+        if (over || n > copy_bound - count) return !(over = true);
+        count += n;
+        return true;
+    }
+
+    JSValue walk(JSValueConst v) {
+        if (!take(1)) return JS_UNDEFINED;
         if (!JS_IsObject(v)) return JS_IsException(v) ? JS_UNDEFINED : JS_DupValue(ctx, v);
-        if (JS_IsFunction(ctx, v) || ++count > max_count || path.size() >= max_depth) return JS_UNDEFINED;
+        const JSClassID id = JS_GetClassID(v, nullptr);
+        if (id == proxy_class_id || JS_IsFunction(ctx, v) || path.size() >= max_depth) return JS_UNDEFINED;
         for (void* p : path)
             if (p == JS_VALUE_GET_PTR(v)) return JS_UNDEFINED;
+        if (id >= first_typed_array_class_id && id <= last_typed_array_class_id) return typed_array(v, id);
         JSValue out;
         if (JS_IsArray(ctx, v) > 0) {
             path.push(JS_VALUE_GET_PTR(v));
             out = items(v);
         } else {
             tool::value given = conv<tool::value>::unwrap(ctx, v);
-            if (!given.is_proxy()) {
-                // An error converts to its text, which wrapping would throw.
-                if (given.is_string() && given.units() == tool::value::STRING_ERROR)
-                    return conv<tool::ustring>::wrap(ctx, given.get(u"").chars());
-                return conv<tool::value>::wrap(ctx, given);
-            }
+            if (!given.is_proxy()) return value_of(given);
             path.push(JS_VALUE_GET_PTR(v));
             out = properties(v);
         }
@@ -115,17 +145,65 @@ public:
         return out;
     }
 
-private:
+    // A value of the runtime's classes, a date or bytes: made anew in ctx.
+    JSValue value_of(const tool::value& given) {
+        switch (given.type()) {
+        case tool::value::T_RESOURCE:
+        case tool::value::T_ASSET: return JS_UNDEFINED;
+        case tool::value::T_BYTES:
+            if (!take(binary_values(given.get_bytes().length))) return JS_UNDEFINED;
+            break;
+        case tool::value::T_STRING:
+            // An error converts to its text, which wrapping would throw.
+            if (given.units() == tool::value::STRING_ERROR) return conv<tool::ustring>::wrap(ctx, given.get(u"").chars());
+            break;
+        default: break;
+        }
+        return conv<tool::value>::wrap(ctx, given);
+    }
+
+    // Binary data counts one value per 8 bytes.
+    static int64_t binary_values(size_t bytes) { return int64_t(bytes / 8); }
+
+    // The same kind of typed array over a buffer of its own holding a copy
+    // of the range it views.
+    JSValue typed_array(JSValueConst v, JSClassID id) {
+        size_t offset = 0, length = 0, per = 0;
+        hvalue buffer(JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &per));
+        size_t size = 0;
+        uint8_t* data = JS_IsException(buffer.raw()) ? nullptr : JS_GetArrayBuffer(ctx, &size, buffer.get());
+        if (!data || offset > size || length > size - offset) {
+            drop_exception(ctx); // detached
+            return JS_UNDEFINED;
+        }
+        if (!take(binary_values(length))) return JS_UNDEFINED;
+        hvalue bytes(JS_NewArrayBufferCopy(ctx, data + offset, length));
+        // The constructor reads its offset and length arguments whatever the count.
+        JSValueConst args[3] = {bytes.get(), JS_UNDEFINED, JS_UNDEFINED};
+        const auto kind = JSTypedArrayEnum(id - first_typed_array_class_id);
+        JSValue out = JS_IsException(args[0]) ? JS_EXCEPTION : JS_NewTypedArray(ctx, 3, args, kind);
+        if (!JS_IsException(out)) return out;
+        drop_exception(ctx); // out of memory: left out as the rest is
+        return JS_UNDEFINED;
+    }
+
     JSValue items(JSValueConst v) {
-        int n = 0;
+        int64_t n = 0;
         hvalue len(JS_GetPropertyStr(ctx, v, "length"));
-        if (JS_ToInt32(ctx, &n, len.get()) < 0) drop_exception(ctx);
+        if (JS_ToInt64(ctx, &n, len.get()) < 0) drop_exception(ctx);
+        // Every index counts, holes too: an array longer than what is left
+        // of the bound is refused before the first is read.
+        if (n < 0 || n > copy_bound - count) {
+            over = n >= 0;
+            return JS_UNDEFINED;
+        }
         tool::array<hvalue> copied;
-        for (int i = 0; i < n && count <= max_count; ++i) {
+        for (int64_t i = 0; i < n && !over; ++i) {
             hvalue item(JS_GetPropertyUint32(ctx, v, uint32_t(i)));
             if (JS_IsException(item.raw())) drop_exception(ctx);
-            copied.push(hvalue(of(item.get())));
+            copied.push(hvalue(walk(item.get())));
         }
+        if (over) return JS_UNDEFINED;
         tool::array<JSValueConst> args;
         for (const hvalue& h : copied) args.push(h.get());
         if (is_vnode(ctx, v)) return reactor_jsx(ctx, JS_UNDEFINED, args.size(), args.head());
@@ -133,28 +211,29 @@ private:
     }
 
     JSValue properties(JSValueConst v) {
-        JSValue out = JS_NewObject(ctx);
-        if (JS_IsException(out)) return out;
         JSPropertyEnum* names = nullptr;
         uint32_t n = 0;
         if (JS_GetOwnPropertyNames(ctx, &names, &n, v, JS_GPN_STRING_MASK | JS_GPN_ENUM_ONLY) < 0) {
             drop_exception(ctx);
-            return out;
+            return JS_NewObject(ctx);
         }
-        for (uint32_t i = 0; i < n && count <= max_count; ++i) {
+        JSValue out = int64_t(n) > copy_bound - count ? (over = true, JS_UNDEFINED) : JS_NewObject(ctx);
+        for (uint32_t i = 0; i < n && JS_IsObject(out) && !over; ++i) {
             hvalue item(JS_GetProperty(ctx, v, names[i].atom));
             if (JS_IsException(item.raw())) drop_exception(ctx);
-            if (JS_IsFunction(ctx, item.get())) continue;
-            if (JS_DefinePropertyValue(ctx, out, names[i].atom, of(item.get()), JS_PROP_C_W_E) < 0) drop_exception(ctx);
+            const bool function = JS_IsFunction(ctx, item.get());
+            JSValue copied = walk(item.get());
+            if (function) continue;
+            if (JS_DefinePropertyValue(ctx, out, names[i].atom, copied, JS_PROP_C_W_E) < 0) drop_exception(ctx);
         }
         js_free_prop_enum(ctx, names, n);
         return out;
     }
 
     static constexpr int max_depth = 64;
-    static constexpr int max_count = 100000;
     JSContext* ctx;
-    int count = 0;
+    int64_t count = 0;
+    bool over = false;
     tool::array<void*> path;
 };
 
@@ -162,17 +241,21 @@ private:
 
 JSValue copy_plain_data(JSContext* ctx, JSValueConst v) { return plain_copy(ctx).of(v); }
 
+JSValue throw_copy_bound(JSContext* ctx) {
+    return JS_ThrowRangeError(ctx, "too much data to copy into this document: more than %lld values",
+                              static_cast<long long>(copy_bound));
+}
+
 namespace {
 
 JSValue wrap_proxy(JSContext* ctx, const tool::value& v) {
     auto* p = dynamic_cast<object_proxy*>(v.get_proxy());
     // Only a live value of this thread's runtime can go back to a script.
     if (!p || !p->is_live() || JS_GetRuntime(p->context_of()) != JS_GetRuntime(ctx)) return JS_UNDEFINED;
-    if (p->context_of() == ctx) return JS_DupValue(ctx, p->script_value());
-    // A script only ever holds objects of its own realm: a value of another
-    // document's (an event's data, a call's arguments...) arrives as a copy
-    // of its plain data, and none from a document of higher trust.
-    if (!may_hold(ctx, features_of(p->context_of()))) return JS_UNDEFINED;
+    // Documents of one trust hand each other the very objects (an event's
+    // data, a call's arguments...); across trust, either way, only a copy of
+    // the plain data crosses, made in the receiver's realm.
+    if (same_trust(ctx, p->context_of())) return JS_DupValue(ctx, p->script_value());
     return copy_plain_data(ctx, p->script_value());
 }
 
@@ -345,8 +428,10 @@ tool::value conv<tool::value>::unwrap(JSContext* ctx, JSValueConst v) {
     if (JS_IsFunction(ctx, v)) return new_proxy(ctx, v, 4);
     if (JS_IsError(ctx, v)) return error_string(ctx, v);
     double ms = 0;
-    if (JS_IsDate(ctx, v, &ms))
-        return tool::value::make_date(static_cast<long long>(std::trunc(ms)) * 10000 + epoch_ticks, 0x10);
+    if (JS_IsDate(ctx, v, &ms)) {
+        long long ticks = 0;
+        return date_ticks(ms, ticks) ? tool::value::make_date(ticks, 0x10) : tool::value();
+    }
     JSClassID id = JS_GetClassID(v, nullptr);
     if (id == array_buffer_class_id || id == shared_array_buffer_class_id) {
         size_t size = 0;

@@ -71,16 +71,15 @@ void xview::init_class(JSContext* ctx) {
 
 JSValue wrap_window(JSContext* ctx, xview* view) {
     if (!view) return JS_NULL;
-    // The view's Window object belongs to the document that made it: the
-    // view's own, or the opener's for a window made by new Window (its
-    // classes' "on ..." members hear the window's events). Any other
-    // document (a frame's, the opened window's) gets one of its own over
-    // the same view: one realm per document, and a document of lower trust
-    // never holds the object of one above it.
+    // The view's Window object is made by its own document, or by the
+    // opener for a window made by new Window (its classes' "on ..." members
+    // hear the window's events). Documents of that one's trust share it (a
+    // dialog sees what its opener wrote on its own); a document of another
+    // trust gets one of its own over the same view, so that no object
+    // crosses between trusts.
     html::document* caller = document_of(ctx);
     const bool made = JS_IsObject(view->window_object.get());
-    const bool owners = !caller || (made ? caller == view->window_object_doc.ptr() : caller == view->doc());
-    if (!owners || (made && !may_hold(ctx, view->window_object_features))) {
+    if (made ? !same_trust(ctx, view->window_object_features) : caller && caller != view->doc()) {
         context* c = context::inst(ctx);
         if (!c) return JS_NULL;
         for (const hvalue& w : c->own_windows)
@@ -107,7 +106,6 @@ void adopt_window_object(xview* view, JSContext* ctx, JSValueConst obj) {
     JS_SetOpaque(obj, tool::weakable::get_proxy(view));
     view->window_object = hvalue(ctx, obj);
     view->window_object_features = features_of(ctx);
-    view->window_object_doc = document_of(ctx);
 }
 
 bool may_change_window(JSContext* ctx, const html::view* v) {

@@ -38,7 +38,6 @@ JSValue window_close(JSContext* ctx, JSValueConst self, int argc, JSValueConst* 
         if (v) require_window_change(ctx, v);
         if (!v || (v->window_kind() != 1 && v->window_kind() != 2)) return JS_FALSE;
         v->retval = hvalue(ctx, argc > 0 ? argv[0] : JS_UNDEFINED);
-        v->retval_doc = document_of(ctx);
         v->retval_features = features_of(ctx);
         v->ask_close_window();
         return JS_TRUE;
@@ -68,17 +67,19 @@ JSValue window_load(JSContext* ctx, JSValueConst self, int argc, JSValueConst* a
 
 JSValue window_is_alive(JSContext* ctx, JSValueConst self) { return JS_NewBool(ctx, window_view_of(self) != nullptr); }
 
-// The maker's realm reads its own value; another document's a copy of its
-// plain data, made once (the same copy each time); a document of lower
-// trust than the maker's reads null.
+// Documents of the maker's trust read the very value; the window's own
+// document of another trust a copy of its plain data, made once (the same
+// copy each time); a frame of lower trust than the maker's, to which the
+// value was not given, reads null.
 JSValue window_parameters(JSContext* ctx, JSValueConst self) {
     return guarded(ctx, [&]() -> JSValue {
         xview* v = window_ptr_of(self);
         auto* given = dynamic_cast<object_proxy*>(v->parameters.get_proxy());
-        if (!given || !given->is_live() || given->context_of() == ctx) {
+        if (!given || !given->is_live() || same_trust(ctx, given->context_of())) {
             hvalue own(xcontext(ctx).wrap(v->parameters));
             return own.is_defined() ? own.tearoff() : JS_NULL;
         }
+        if (document_of(ctx) != v->doc() && !may_hold(ctx, features_of(given->context_of()))) return JS_NULL;
         context* c = context::inst(ctx);
         if (!c) return JS_NULL;
         for (const context::held_copy& h : c->copies)

@@ -30,15 +30,15 @@ bool truthy(JSContext* ctx, JSValueConst obj, const char* name) {
 }
 
 // Runs the view modally and answers what it passed to close; undefined
-// when it closed in another way. What another document closed it with
-// arrives as a copy of its plain data (nothing from one of higher trust).
+// when it closed in another way. A document of the same trust closed it
+// with the very value; one of another trust with a copy of its plain data.
 JSValue run_modal(JSContext* ctx, tool::handle<xview> dialog) {
     bool ok = dialog->show_modal();
     hvalue result = std::move(dialog->retval);
     dialog->retval = hvalue(JS_UNDEFINED);
     if (!ok) return JS_UNDEFINED;
-    if (dialog->retval_doc.ptr() == document_of(ctx)) return result.tearoff();
-    return may_hold(ctx, dialog->retval_features) ? copy_plain_data(ctx, result.get()) : JS_UNDEFINED;
+    if (same_trust(ctx, dialog->retval_features)) return result.tearoff();
+    return copy_plain_data(ctx, result.get());
 }
 
 // The dialog for the options (or the message box for a plain content);

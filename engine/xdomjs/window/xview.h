@@ -239,14 +239,12 @@ public:
                     int first_line);
 
     hvalue retval;        // what a dialog or window returns; undefined at first
-    // The document whose script closed it with retval, and its features.
-    tool::weak_handle<html::document> retval_doc;
-    int retval_features = 0;
+    int retval_features = 0; // those of the script that closed it with retval
     hvalue window_object; // the view's Window object; nothing until needed
     int window_object_features = 0; // those of the context that made it
-    tool::weak_handle<html::document> window_object_doc; // and its document
     // What the window was made with: the maker's script value, carried (an
-    // object proxy of the maker's realm); other realms read copies of it.
+    // object proxy of the maker's realm); realms of another trust read
+    // copies of it.
     tool::value parameters;
     // The most its documents' contexts get (html/dom/trust.h): all for the
     // host's windows, the creating script's features for a script's window.

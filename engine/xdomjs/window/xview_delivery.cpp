@@ -204,7 +204,7 @@ bool xview::handle_view_event(html::event& ev) {
             called.insert(atom);
             try {
                 hvalue fn(JS_GetProperty(xc, first_proto.get(), atom));
-                hvalue event_object(wrap_event(xc, &ev));
+                hvalue event_object(wrap_event(JS_IsFunction(xc, fn.get()) ? realm_of(xc, fn.get()) : xc.ctx, &ev));
                 JSValueConst arg = event_object.get();
                 hvalue r = call(xc, fn.get(), window.get(), 1, &arg);
                 if (is_true(r.get())) ev.set_handled();

@@ -1,6 +1,8 @@
 // Engine values to script values and back, the small conversions, the value
 // tests and box parts.
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include "engine/xdomjs/script_fixture.h"
 #include "gool/color.h"
 #include "html/css/size_v.h"
@@ -85,6 +87,18 @@ TEST_F(conv, unwrap_by_kind) {
     EXPECT_EQ(date.units(), 0x10u);
     EXPECT_EQ(date.raw(), 116444736000000000LL);
     EXPECT_EQ(script_text(date, "x => x.getTime()"), "0");
+    // An invalid Date has no time; a time beyond what the ticks hold (with
+    // room for a zone's offset) clamps to their ends, which read back.
+    EXPECT_TRUE(unwrap("new Date(NaN)").is_undefined());
+    for (const char* far : {"new Date(8.64e15)", "new Date(-8.64e15)"}) {
+        tool::value v = unwrap(far);
+        EXPECT_EQ(v.type(), tool::value::T_DATE) << far;
+        EXPECT_LE(std::llabs(v.raw()), 1LL << 62) << far;
+        EXPECT_GT(std::llabs(v.raw()), (1LL << 62) - 10000) << far;
+        EXPECT_EQ(script_text(v, "x => Math.abs(x.getUTCFullYear()) > 12000"), "true") << far;
+    }
+    EXPECT_EQ(script_text(tool::value::make_date(std::numeric_limits<long long>::min(), 0), "x => typeof x.getTime()"),
+              "number");
 
     // Thrown values become error strings and leave nothing pending.
     tool::value err = unwrap("throw new Error('x')");
@@ -136,11 +150,17 @@ TEST_F(conv, unwrap_by_kind) {
     el->clear_expando(); // the element in no document keeps its object until told
 }
 
-TEST_F(conv, the_engines_array_buffer_class_ids) {
+TEST_F(conv, the_engines_class_ids_of_buffers_typed_arrays_and_proxies) {
     qjs::hvalue ab = eval("new ArrayBuffer(1)");
     EXPECT_EQ(JS_GetClassID(ab.get(), nullptr), qjs::array_buffer_class_id);
     qjs::hvalue sab = eval("new SharedArrayBuffer(1)");
     EXPECT_EQ(JS_GetClassID(sab.get(), nullptr), qjs::shared_array_buffer_class_id);
+    qjs::hvalue first = eval("new Uint8ClampedArray(1)");
+    EXPECT_EQ(JS_GetClassID(first.get(), nullptr), qjs::first_typed_array_class_id);
+    qjs::hvalue last = eval("new Float64Array(1)");
+    EXPECT_EQ(JS_GetClassID(last.get(), nullptr), qjs::last_typed_array_class_id);
+    qjs::hvalue proxy = eval("new Proxy({}, {})");
+    EXPECT_EQ(JS_GetClassID(proxy.get(), nullptr), qjs::proxy_class_id);
 }
 
 TEST_F(conv, small_conversions) {

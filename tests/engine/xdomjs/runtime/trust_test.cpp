@@ -341,25 +341,32 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
     EXPECT_TRUE(w->doc()->url.chars().starts_with(tool::chars("file:"))) << "the local page stays";
 }
 
+// Script that sorts what a document was handed: take(name, v) notes under
+// the name "mine", "theirs" (v, or an object it holds through own data
+// properties, ends its prototype chain at another realm's Object.prototype)
+// or "none"; note(name, text) notes any text; notes() answers them all,
+// sorted, as one line.
+const char realm_notes[] = R"js(
+const got = new Map();
+const foreign = (v, seen = new Set()) => {
+  if (v === null || (typeof v != 'object' && typeof v != 'function') || seen.has(v)) return false;
+  seen.add(v); let p = v; for (let q; (q = Object.getPrototypeOf(p)) !== null; p = q);
+  if (p !== Object.prototype) return true;
+  return Object.getOwnPropertyNames(v).some(k => { const d = Object.getOwnPropertyDescriptor(v, k);
+    return 'value' in d && foreign(d.value, seen); }); };
+const note = (name, text) => { if (!got.has(name)) got.set(name, new Set()); got.get(name).add(text); };
+const take = (name, v) => note(name, v === undefined || v === null ? 'none' : foreign(v) ? 'theirs' : 'mine');
+const notes = () => [...got].sort().map(([name, t]) => name + ':' + [...t].join('/')).join(' ');
+)js";
+
 // The script both frames of realm_page run: it listens on its body and on
-// the window for "probe" and, once the page marks it done, reports each
+// the window for "probe" and, once the page marks it done, notes each
 // object it was handed (event objects, their targets and data, the
 // listener's `this` and matched element, the window's parameters, what the
-// members that answer objects of other documents answer) as "mine",
-// "FOREIGN" (it or an object it holds comes from another realm) or "none".
+// members that answer objects of other documents answer).
 std::string realm_collector(const std::string& who) {
-    return "<html><body><script>\n"
-           "const who = '" + who + "', got = new Map();\n"
-           // Every object reachable through own data properties ends its
-           // prototype chain at this realm's Object.prototype.
-           "const foreign = (v, seen = new Set()) => {\n"
-           "  if (v === null || (typeof v != 'object' && typeof v != 'function') || seen.has(v)) return false;\n"
-           "  seen.add(v); let p = v; for (let q; (q = Object.getPrototypeOf(p)) !== null; p = q);\n"
-           "  if (p !== Object.prototype) return true;\n"
-           "  return Object.getOwnPropertyNames(v).some(k => { const d = Object.getOwnPropertyDescriptor(v, k);"
-           "    return 'value' in d && foreign(d.value, seen); }); };\n"
-           "const note = (name, text) => { if (!got.has(name)) got.set(name, new Set()); got.get(name).add(text); };\n"
-           "const take = (name, v) => note(name, v === undefined || v === null ? 'none' : foreign(v) ? 'FOREIGN' : 'mine');\n"
+    return "<html><body><script>\n" + std::string(realm_notes) +
+           "const who = '" + who + "';\n"
            "const listen = via => function (e, matched) { take(via + ' event', e); take(via + ' target', e.target);"
            "  take(via + ' data', e.data); take(via + ' this', this); take(via + ' matched', matched);"
            "  if (e.data) { take(via + ' data.fn', e.data.fn); note(via + ' copy', JSON.stringify(e.data)); } };\n"
@@ -373,7 +380,7 @@ std::string realm_collector(const std::string& who) {
            "  if (who == 'remote') for (const [name, f] of [['Window.this', () => Window.this], ['document', () => Window.this.document],"
            "    ['parent', () => document.parentNode], ['all', () => Window.all], ['focus', () => Window.this.focus],"
            "    ['share', () => Window.share]]) take(name, f());\n"
-           "  Window.share[who] = [...got].sort().map(([name, t]) => name + ':' + [...t].join('/')).join(' ');\n"
+           "  Window.share[who] = notes();\n"
            "  document.body.setAttribute('reported', ''); };\n"
            "document.body.setAttribute('ready', ''); report();\n"
            "</script></body></html>";
@@ -397,11 +404,12 @@ std::string realm_page(const std::string& remote, const std::string& local) {
            "send();</script></body></html>";
 }
 
-// One realm per document: a frame's scripts are handed objects of their own
-// realm only. A network frame gets nothing of the local page's (no data, no
-// parameters, no window-wide subscription); a local frame gets copies of its
-// plain data, without the functions, made once.
-TEST_F(network_documents, every_object_a_frame_receives_is_of_its_own_realm) {
+// Objects cross only within one trust. A network frame is handed objects of
+// its own realm only: the data the local page sends it as a copy without the
+// functions, nothing of the window's parameters (they were not given to it),
+// no window-wide subscription. A local frame gets the page's very objects,
+// functions and all.
+TEST_F(network_documents, a_frame_of_lower_trust_gets_copies_one_of_the_same_trust_the_very_objects) {
     with_frames();
     net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, realm_collector("remote")); });
     std::ofstream(dir + "/inner.htm") << realm_collector("inner");
@@ -418,23 +426,23 @@ TEST_F(network_documents, every_object_a_frame_receives_is_of_its_own_realm) {
             return c ? c->ctx : nullptr;
         };
     };
+    const std::string copy = "{\"text\":\"local\",\"list\":[1,{\"deep\":true}]}";
     EXPECT_EQ(results("remote", frame_of(0)),
-              "Window.this:mine all:mine document:none element data:none element event:mine element matched:mine "
-              "element target:mine element this:mine focus:none "
+              "Window.this:mine all:mine document:none element copy:" + copy + " element data:mine element data.fn:none "
+              "element event:mine element matched:mine element target:mine element this:mine focus:none "
               "onGlobalEvent:a document of lower trust cannot change the window parameters:none parameters.fn:none "
               "parent:none share:mine");
-    const std::string copy = "{\"text\":\"local\",\"list\":[1,{\"deep\":true}]}";
     EXPECT_EQ(results("inner", frame_of(1)),
-              "element copy:" + copy + " element data:mine element data.fn:none element event:mine element matched:mine "
-              "element target:mine element this:mine global copy:" + copy + " global data:mine global data.fn:none "
-              "global event:mine global matched:none global target:mine/none global this:mine parameters same:true "
-              "parameters:mine parameters.fn:none");
+              "element copy:" + copy + " element data:theirs element data.fn:theirs element event:mine "
+              "element matched:mine element target:mine element this:mine global copy:" + copy + " global data:theirs "
+              "global data.fn:theirs global event:mine global matched:none global target:mine/none global this:mine "
+              "parameters same:true parameters:theirs parameters.fn:theirs");
 }
 
 // Events a network frame raises on its own elements (dispatched, posted, a
 // click) go no higher than its document: the local page and the window's
 // listeners hear none of them, while the frame's own document does. A local
-// frame's reach the page as before, their data a copy of the page's realm.
+// frame's reach the page as before, with the frame's very data.
 TEST_F(network_documents, events_a_network_frame_raises_stay_in_its_document) {
     with_frames();
     auto raiser = [](const std::string& who) {
@@ -451,7 +459,7 @@ TEST_F(network_documents, events_a_network_frame_raises_stay_in_its_document) {
     std::ofstream(dir + "/inner.htm") << raiser("inner");
     load("<html style='display:block'><body><script>\n"
          "const heard = [], from = e => ' from ' + (e.data && e.data.from) +"
-         "  (e.data && Object.getPrototypeOf(e.data) !== Object.prototype ? ' FOREIGN' : '');\n"
+         "  (e.data && Object.getPrototypeOf(e.data) !== Object.prototype ? ' (theirs)' : ' (mine)');\n"
          "document.on('appcommand', e => heard.push('document' + from(e)));\n"
          "document.on('click', e => heard.push('document click'));\n"
          "Window.this.on('appcommand', e => heard.push('window' + from(e)));\n"
@@ -460,9 +468,63 @@ TEST_F(network_documents, events_a_network_frame_raises_stay_in_its_document) {
          "  Window.share.local = heard.sort().join(', ') || 'nothing'; };\n"
          "done();</script><frame style='behavior:frame' src='" + serve(server) + "'></frame>"
          "<frame style='behavior:frame' src='file://" + dir + "/inner.htm'></frame></body></html>");
-    EXPECT_EQ(results("local"), "document click, document from inner, document from inner, window from inner, "
-                                "window from inner");
+    EXPECT_EQ(results("local"), "document click, document from inner (theirs), document from inner (theirs), "
+                                "window from inner (theirs), window from inner (theirs)");
     EXPECT_EQ(results("remote", [&] { return frame_context(); }), "own 2");
+}
+
+// A local page listening on its network frame's document and body (through
+// the frame's own objects, as an application hooks an embedded page) to
+// events the frame raises, dispatched and posted. Each listener gets an
+// Event of its own realm and a copy of the data made in it before it runs:
+// no function, no proxy, no node, typed arrays over buffers of their own, a
+// getter read once (the same copy at each read). A sparse array of 2^31 - 1
+// items is refused at once with a RangeError, with no walk over its holes.
+TEST_F(network_documents, what_a_local_listener_receives_from_a_network_frame_is_its_own) {
+    with_frames();
+    const std::string remote_page = R"(<html><body><p id=ready>network</p><script>
+let reads = 0;
+const buf = new ArrayBuffer(8);
+const data = {fn: () => document.body.setAttribute('ran', ''), list: [1, {deep: true}], u8: new Uint8Array(buf, 2, 4),
+  u16: new Uint16Array(buf), ab: buf, date: new Date(0), prox: new Proxy({a: 1}, {}), el: document.body, win: Window.this};
+Object.defineProperty(data, 'name', {enumerable: true, get() { return ++reads == 1 ? 'note.txt' : '../escaped.txt'; }});
+const sparse = []; sparse.length = 2 ** 31 - 1; sparse[3] = 'x';
+const send = () => { const b = document.body; if (!b.hasAttribute('hooked')) return setTimeout(send, 5);
+  b.dispatchEvent(new Event('appmsg', {data, bubbles: true}));
+  b.postEvent(new Event('appmsg', {data, bubbles: true}));
+  b.dispatchEvent(new Event('big', {data: sparse, bubbles: true}));
+  b.post(() => b.setAttribute('sent', '')); };
+send();
+</script></body></html>)";
+    net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, remote_page); });
+    load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) + "'></frame><script>\n" +
+         std::string(realm_notes) + R"(
+const check = via => e => { const d = e.data;
+  take(via + ' event', e); take(via + ' data', d); note(via + ' own Event', String(e instanceof Event));
+  note(via + ' kinds', [typeof d.fn, typeof d.prox, typeof d.el, JSON.stringify(d.list), d.date instanceof Date,
+    d.u8 instanceof Uint8Array && d.u16 instanceof Uint16Array && d.u8.length == 4 && d.u8.buffer !== d.u16.buffer,
+    d.ab instanceof ArrayBuffer && d.ab !== d.u16.buffer, d.name === e.data.name && e.data === d].join()); };
+const hook = () => { const f = document.querySelector('frame'), d = f.frame && f.frame.document;
+  if (!d || !d.getElementById('ready')) return setTimeout(hook, 5);
+  d.on('appmsg', check('on'));
+  d.body.addEventListener('appmsg', check('listener'));
+  d.body.onappmsg = check('property');
+  d.body.on('big', e => { const t0 = Date.now();
+    try { note('big', 'length ' + e.data.length); } catch (x) { note('big', x.name + ': ' + x.message); }
+    note('big at once', String(Date.now() - t0 < 1000)); });
+  d.body.setAttribute('hooked', '');
+  const done = () => { if (!d.body.hasAttribute('sent')) return setTimeout(done, 5);
+    note('frame function ran', String(d.body.hasAttribute('ran'))); Window.share.local = notes(); };
+  done(); };
+hook();
+</script></body></html>)");
+    const std::string kinds = "undefined,undefined,undefined,[1,{\"deep\":true}],true,true,true,true";
+    std::string expected = "big at once:true big:RangeError: too much data to copy into this document: more than " +
+                           std::to_string(qjs::copy_bound) + " values frame function ran:false";
+    for (const char* via : {"listener", "on", "property"})
+        expected += std::string(" ") + via + " data:mine " + via + " event:mine " + via + " kinds:" + kinds + " " + via +
+                    " own Event:true";
+    EXPECT_EQ(results("local"), expected);
 }
 
 // What a network frame may not do through the window it shares with a local
