@@ -89,6 +89,9 @@ inline int place_child(spring_list& sl, view& v, element& c, int& i, int y) {
     cd.y = top;
     cd.height = ch;
     c.layout_height(v, ch);
+    // Its content may have changed while its box did not: the scroll range
+    // follows, or a position past a shorter content's end stays (a blank view).
+    c.refresh_scrollbars(v);
     cd.padding_outer[SIDE_BOTTOM] = bp;
     cd.border_outer[SIDE_BOTTOM] = int16_t(bb);
     i += 6;

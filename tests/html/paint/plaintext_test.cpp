@@ -15,6 +15,7 @@
 #include "html/dom/text.h"
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
+#include "html/view/key_names.h"
 #include "sdk/eom_passport.h"
 #include "sdk/ostrel.h"
 #include "tool/environment.h"
@@ -36,10 +37,10 @@ using paint_test::utf8;
 UINT64 plain_atom(const char* name) { return std::hash<std::string>()(name) | 1; }
 
 struct plaintext : paint_test::editor_page<plaintext_ctl> {
-    void open(const std::string& content, const std::string& atts = "") {
+    void open(const std::string& content, const std::string& atts = "", const std::string& style = "") {
         close();
-        load("<style>#e { font: 16px 'DejaVu Sans Mono' }</style><plaintext id=e" + atts + ">" + content +
-                 "</plaintext>",
+        load("<style>#e { font: 16px 'DejaVu Sans Mono' }" + style + "</style><plaintext id=e" + atts + ">" +
+                 content + "</plaintext>",
              400, 300);
         w->dispatch_behavior_events = true;
         // The stock style sheet attaches the editor once "plaintext" is registered.
@@ -399,6 +400,42 @@ TEST_F(plaintext, script_lines_content_and_selection) {
 
 // A file keeps the line break it came with: saving rewrites no line of an LF
 // file nor of a CR LF one; a new document uses LF.
+// Ctrl+End in a long text, then a short content: the view must not stay
+// scrolled past the new text's end (a blank editor).
+TEST_F(plaintext, a_shorter_text_brings_the_scroll_position_within_it) {
+    // The editor fills what its parent's flow leaves it, as an application lays it out.
+    open("", "", "html, body { margin: 0; height: 100% } body { flow: vertical } #e { height: * }");
+    std::u16string many;
+    for (int i = 0; i < 400; ++i) many += u"line\n";
+    text(many.c_str());
+    w->set_focus(e, 0, false);
+    ASSERT_TRUE(w->on_key(0, html::KEY_END, html::ALT_CONTROL, 0));
+    w->commit_update(false);
+    const int scrolled = e->scroll_pos().y;
+    EXPECT_GT(scrolled, 1000);
+    const auto range = [&] { return std::max(0, e->content_dim().y - e->client_rect(*w).height()); };
+    EXPECT_LE(scrolled, range() + 1);
+    static const char16_t* const shorter[] = {u"alpha\nbeta\ngamma\n", u""};
+    for (const char16_t* t : shorter) {
+        text(many.c_str());
+        ASSERT_TRUE(w->on_key(0, html::KEY_END, html::ALT_CONTROL, 0));
+        w->commit_update(false);
+        ASSERT_TRUE(ed->api_set_content(tool::value(tool::ustring(t))));
+        w->commit_update(false);
+        snapshot();
+        EXPECT_EQ(e->scroll_pos().y, 0) << utf8(tool::wchars(t, std::char_traits<char16_t>::length(t)));
+    }
+    // Longer than the view but shorter than the offset: its last line at the bottom.
+    text(many.c_str());
+    ASSERT_TRUE(w->on_key(0, html::KEY_END, html::ALT_CONTROL, 0));
+    w->commit_update(false);
+    ASSERT_TRUE(ed->api_set_content(tool::value(tool::ustring(many.substr(0, 100 * 5).c_str()))));
+    w->commit_update(false);
+    snapshot();
+    EXPECT_GT(e->scroll_pos().y, 0);
+    EXPECT_LE(e->scroll_pos().y, range() + 1);
+}
+
 TEST_F(plaintext, files_are_utf8_lines_with_their_own_line_break_between) {
     open("");
     const std::string dir = ::testing::TempDir();
