@@ -634,6 +634,18 @@ void textarea_ctl::refresh_caret(view& v) {
     if (self) v.refresh(self, recti());
 }
 
+// The caret's box alone: a blink changes nothing else, and a long text
+// would otherwise be painted again twice a second.
+void textarea_ctl::refresh_caret_box(view& v) {
+    recti r;
+    if (!get_caret_place(v, self, r)) {
+        v.refresh(self, recti());
+        return;
+    }
+    const pointi at = self->view_pos(v);
+    v.refresh(self, recti(r.s.x - at.x - 2, r.s.y - at.y - 1, r.e.x - at.x + 2, r.e.y - at.y + 1));
+}
+
 bool textarea_ctl::get_caret_place(view& v, element* el, recti& r) {
     if (!caret.valid()) return false;
     r = caret.get_caret_rect(v);
@@ -670,7 +682,7 @@ bool textarea_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {
     if (id != BLINK_TIMER) return false;
     if (has_caret_focus(v, self) && is_collapsed()) {
         reserved = caret_state() == 2 ? 1 : 2;
-        v.refresh(self, recti());
+        refresh_caret_box(v);
         return true;
     }
     reserved = 0;

@@ -246,6 +246,7 @@ public:
     void update_caret(view& v);
     void show_caret(view& v, bool on);
     void refresh_caret(view& v);
+    void refresh_caret_box(view& v);
     void scroll_to_view(view& v);
     // Linear offsets, ordered; 0 and 0 without a caret.
     int selection_start() const;

@@ -78,6 +78,8 @@ public:
 private:
     bool normal_mode() const;
     void paint_inline_block(const glyph_run& r, element& ib, float x);
+    // The runs of the lines that may show within the clip.
+    tool::slice<glyph_run> runs_in_sight(tool::slice<glyph_run> runs) const;
     void take_run_style(const glyph_run& r, html::style* s);
     gool::color_v run_background(const glyph_run& r) const;
     void paint_background(const glyph_run& r, float x);

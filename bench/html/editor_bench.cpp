@@ -1,0 +1,157 @@
+// The editors on a view that shapes text, as a window runs them: a focused
+// <textarea> of 20 lines, 1 MB and 5 MB whose caret blinks (the timer, then
+// the repaint of what it asked for), a letter typed into it, and the same
+// text set as a <plaintext>'s content. The blink's cost must not follow the
+// text's length; the others are the figures compared with a browser.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "html/behaviors/plaintext.h"
+#include "html/behaviors/textarea.h"
+#include "html/dom/document.h"
+#include "html/dom/element.h"
+#include "html/view/key_names.h"
+#include "osx/text_services.h"
+#include "section_page.h"
+#include "xgl/application.h"
+
+namespace {
+
+using html_bench::page_view;
+
+constexpr int TEXTAREA_TYPE = 11; // textarea_ctl::get_type()
+
+// A view that keeps what was asked to repaint and paints only that.
+struct dirty_view : page_view {
+    html::recti dirty;
+    void invalidate(const html::recti& r) override { dirty |= r; }
+    void paint_dirty() {
+        if (dirty.is_empty()) return;
+        raster::surface_canvas c(img);
+        tool::handle<xgl::graphics> g = new xgl::graphics(&c, false, 0xFFFFFFFF);
+        g->begin_paint();
+        g->clip_bounds = dirty & html::recti(0, 0, html_bench::page_width, html_bench::page_height);
+        canvas = g.get();
+        paint(nullptr, true);
+        canvas = nullptr;
+        g->end_paint();
+        c.flush();
+        dirty = html::recti();
+    }
+};
+
+// Lines of about 70 characters, as the reproducers write them.
+std::u16string text_of(int lines) {
+    static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
+                                        "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+    std::string s;
+    s.reserve(size_t(lines) * 72);
+    char number[16];
+    for (int i = 0; i < lines; ++i) {
+        std::snprintf(number, sizeof number, "%06d", i);
+        s += number;
+        for (int k = 0; k < 10; ++k) (s += ' ') += words[(i * 7 + k * 5) % 12];
+        s += '\n';
+    }
+    return std::u16string(s.begin(), s.end());
+}
+
+struct editor_page {
+    tool::handle<dirty_view> v;
+    html::element* e = nullptr;
+    html::ctl* ed = nullptr;
+
+    explicit editor_page(const char* tag) {
+        html::init_symbols(true);
+        xgl::app_factory();
+        osx::install_text_services();
+        v = new dirty_view();
+        const std::string m = std::string("<style>html, body { margin: 0; height: 100% } body { flow: vertical }"
+                                          " #e { height: *; font: 13px 'DejaVu Sans Mono' }</style><body><") +
+                              tag + " id=e maxlength=100000000></" + tag + "></body>";
+        v->load_html(tool::bytes((const unsigned char*)m.data(), m.size()), tool::string("file:///bench/e.htm"));
+        v->on_size({html_bench::page_width, html_bench::page_height});
+        v->commit_update(false);
+        e = v->doc()->find_by_id(tool::wchars(u"e"), true, false);
+        const int type = std::string(tag) == "textarea" ? TEXTAREA_TYPE
+                                                         : int(html::behavior::plaintext_ctl::PLAINTEXT_TYPE);
+        ed = e ? e->get_behavior(type) : nullptr;
+        if (!ed) {
+            std::fprintf(stderr, "editor_bench: no %s behavior\n", tag);
+            std::abort();
+        }
+        v->set_focus(e, 0, false);
+        settle();
+    }
+    ~editor_page() { v->stop(); }
+    void set(const std::u16string& text) {
+        ed->set_value(*v, e, tool::value(tool::ustring(tool::wchars(text.data(), text.size()))));
+        settle();
+    }
+    void settle() {
+        v->commit_update(false);
+        for (int i = 0; i < 8 && v->on_idle();) ++i;
+        v->commit_update(false);
+        v->paint_dirty();
+    }
+};
+
+// Twice a blink of the caret on the text's second line: the timer, then
+// the repaint it asked for.
+void BM_textarea_caret_blink(benchmark::State& state) {
+    editor_page page("textarea");
+    page.set(text_of(int(state.range(0))));
+    // A click's place: the second line's tenth character.
+    if (!page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0)) state.SkipWithError("no caret");
+    page.settle();
+    for (auto _ : state) {
+        page.ed->on_timer(*page.v, page.e, html::behavior::textarea_ctl::BLINK_TIMER, html::TIMER_INTERNAL);
+        page.v->paint_dirty();
+    }
+    state.counters["lines"] = double(state.range(0));
+}
+BENCHMARK(BM_textarea_caret_blink)->Arg(20)->Arg(14843)->Arg(74213)->Unit(benchmark::kMicrosecond);
+
+// A letter typed on the second line, laid out and repainted.
+void BM_textarea_key(benchmark::State& state) {
+    editor_page page("textarea");
+    page.set(text_of(int(state.range(0))));
+    page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
+    page.settle();
+    for (auto _ : state) {
+        if (!page.v->on_key(html::KEY_CHAR, 'a', 0, 0)) {
+            state.SkipWithError("the letter was not handled");
+            break;
+        }
+        page.settle();
+    }
+    state.counters["lines"] = double(state.range(0));
+}
+BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The whole text set as a value, laid out and painted: a <textarea>'s value
+// beside a <plaintext>'s content.
+void set_text(benchmark::State& state, const char* tag) {
+    editor_page page(tag);
+    const std::u16string text = text_of(int(state.range(0)));
+    for (auto _ : state) {
+        page.set(text);
+        state.PauseTiming();
+        page.set(u"");
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(state.range(0));
+}
+void BM_textarea_value(benchmark::State& state) { set_text(state, "textarea"); }
+void BM_plaintext_content(benchmark::State& state) { set_text(state, "plaintext"); }
+BENCHMARK(BM_textarea_value)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plaintext_content)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
