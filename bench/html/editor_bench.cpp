@@ -11,6 +11,7 @@
 #include "html/behaviors/textarea.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/view/event.h"
 #include "html/view/key_names.h"
 #include "osx/text_services.h"
 #include "section_page.h"

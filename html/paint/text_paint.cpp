@@ -102,29 +102,25 @@ void text_painter::paint() {
 }
 
 // A long text paints the lines within the clip, so that a caret's blink or a
-// key costs what is in sight, not the whole text. Runs follow their lines,
-// and lines go down the block unless laid out in pages. The band is widened
-// for what a glyph may draw beyond its line: accents, shadows, decorations.
+// key costs what is in sight, not the whole text. The clip is read as block
+// painting reads it to pass over children out of sight. Runs follow their
+// lines, and lines go down the block unless laid out in pages. The band is
+// widened for what a glyph may draw beyond its line: accents, shadows,
+// decorations.
 tool::slice<glyph_run> text_painter::runs_in_sight(tool::slice<glyph_run> runs) const {
     const auto& lines = flow.lines;
     const recti clip = g->clip_bounds;
     if (lines.size() < 64 || clip.is_empty() || lines.last().page != 0) return runs;
-    float top = 0, bottom = 0;
-    const gool::geom::point_t<float> corners[4] = {{float(clip.s.x), float(clip.s.y)}, {float(clip.e.x), float(clip.s.y)},
-                                                    {float(clip.s.x), float(clip.e.y)}, {float(clip.e.x), float(clip.e.y)}};
-    for (int i = 0; i < 4; ++i) {
-        const float y = g->screen_to_world(corners[i]).y;
-        top = i == 0 ? y : std::min(top, y);
-        bottom = i == 0 ? y : std::max(bottom, y);
-    }
-    constexpr float slack = 128;
-    const float y0 = top - float(origin.y) - slack, y1 = bottom - float(origin.y) + slack;
+    // Under a transform the clip and the lines are not in one space: all of it.
+    if (g->transform() != gool::geom::trans_affine<float>()) return runs;
+    constexpr int slack = 128;
+    const int64_t top = int64_t(clip.s.y) - origin.y - slack, bottom = int64_t(clip.e.y) - origin.y + slack;
     const tflow::line_info* first = lines.begin();
     const tflow::line_info* end = lines.end();
     const tflow::line_info* from =
-        std::partition_point(first, end, [&](const tflow::line_info& l) { return float(l.y + l.height) < y0; });
+        std::partition_point(first, end, [&](const tflow::line_info& l) { return int64_t(l.y) + l.height < top; });
     const tflow::line_info* to =
-        std::partition_point(from, end, [&](const tflow::line_info& l) { return float(l.y) <= y1; });
+        std::partition_point(from, end, [&](const tflow::line_info& l) { return int64_t(l.y) <= bottom; });
     const uint32_t a = uint32_t(from - first), b = uint32_t(to - first);
     const glyph_run* s = std::partition_point(runs.begin(), runs.end(), [&](const glyph_run& r) { return r.line < a; });
     const glyph_run* e = std::partition_point(s, runs.end(), [&](const glyph_run& r) { return r.line < b; });
