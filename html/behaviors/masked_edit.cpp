@@ -215,6 +215,7 @@ void group_def::select(view& v, element* owner, char16_t fill) {
     if (html::text* tn = first_text(s)) tn->set_text(shown.chars(), &v);
     else s->append(new html::text(shown.chars()), &v);
     if (type == LIST) s->set_attr(ATTR_VALUE, core, &v);
+    fresh = true;
     s->state_on(v, CURRENT);
     update(v, owner);
 }
@@ -222,6 +223,7 @@ void group_def::select(view& v, element* owner, char16_t fill) {
 void group_def::deselect(view& v, element* owner, char16_t fill) {
     element* s = span.ptr();
     if (!s) return;
+    fresh = false;
     const tool::ustring now = text();
     const tool::wchars core = trim(now.chars());
     if (core.length) set_text(v, owner, core);
@@ -312,6 +314,8 @@ bool group_def::handle_char(view& v, element* owner, uint32_t c) {
     const tool::ustring now = text();
     const tool::wchars core = trim(now.chars());
     const char16_t ch = char16_t(c);
+    const bool start_over = fresh || core.length >= width;
+    fresh = false;
     switch (type) {
     case TEXT:
     case LETTERS: {
@@ -330,7 +334,7 @@ bool group_def::handle_char(view& v, element* owner, uint32_t c) {
     }
     case NUMBER:
     case ZERO_NUMBER: {
-        tool::ustring digits = core.length >= width ? tool::ustring() : tool::ustring(core);
+        tool::ustring digits = start_over ? tool::ustring() : tool::ustring(core);
         const char16_t one[1] = {ch};
         digits = digits + tool::ustring(tool::wchars(one, 1));
         if (digits.length() >= width) {
@@ -370,6 +374,7 @@ bool group_def::handle_char(view& v, element* owner, uint32_t c) {
 }
 
 bool group_def::drop_char(view& v, element* owner) {
+    fresh = false;
     if (is_empty(u' ')) return false;
     const tool::ustring now = text();
     switch (type) {
@@ -798,12 +803,15 @@ bool masked_edit_ctl::on(view& v, element* el, event_key& e) {
     if (e.cmd == KEY_CHAR) {
         const uint32_t c = e.code;
         if (c == 127 || c < 32 || !is_editable(el) || alts == OPTION) return false;
-        if (current < 0) current = 0;
         if (groups.empty()) return false;
+        if (current < 0) {
+            current = 0;
+            groups[0].fresh = true;
+        }
         if (current >= int(groups.size())) return false;
         tool::handle<element> hold(el);
-        const int at = current;
-        if (!groups[at].is_valid_char(c)) {
+        const int at = group_for_char(current, c);
+        if (at < 0) {
             beep();
             return false;
         }
@@ -818,12 +826,31 @@ bool masked_edit_ctl::on(view& v, element* el, event_key& e) {
                 else complete = true;
             }
         }
+        if (at != current)
+            if (element* s = groups[at].span.ptr(); s && groups[at].is_valid(fill_char)) s->state_off(v, INVALID);
         if (any) notify_changed(v, el, 0);
         if (complete) v.set_focus_on(0);
         return true;
     }
     if (e.cmd != KEY_DOWN) return false;
     return on_key_down(v, el, e);
+}
+
+int masked_edit_ctl::group_for_char(int at, uint32_t c) const {
+    if (groups[at].is_valid_char(c)) return at;
+    if (!is_letter(c)) return -1;
+    const unsigned up = tool::uctoupper(c);
+    int found = -1;
+    for (int i = 0; i < int(groups.size()); ++i) {
+        if (groups[i].type != LIST) continue;
+        for (const tool::ustring& it : groups[i].items)
+            if (it.length() && tool::uctoupper(it.chars()[0]) == up) {
+                if (found >= 0) return -1; // two choices could be meant
+                found = i;
+                break;
+            }
+    }
+    return found;
 }
 
 bool masked_edit_ctl::on_key_down(view& v, element* el, event_key& e) {
@@ -906,6 +933,7 @@ bool masked_edit_ctl::on(view& v, element* el, event_mouse& e) {
         for (int i = 0; i < int(groups.size()); ++i)
             if (t && groups[i].span.ptr() == t) hit = i;
         set_current_group(v, el, hit);
+        if (hit >= 0) groups[hit].fresh = true; // a click on the current group too
         v.set_capture(el);
         return true;
     }

@@ -31,6 +31,10 @@ public:
         int max = UNSET, min = UNSET, step = UNSET;
         tool::array<tool::ustring> items;
         int item_index = -1;
+        // Set when the group becomes current: the first digit typed then
+        // starts a new number instead of joining the one shown, so that a
+        // "9" over a selected "9" is nine, not ninety-nine held at the bound.
+        bool fresh = false;
         tool::weak_handle<element> span;
         mutable char_filter allowed; // `filter` compiled
 
@@ -111,6 +115,10 @@ private:
     void build_from_template(view& v, element* el);
     void remeasure(view& v, element* el);
     bool on_key_down(view& v, element* el, event_key& e);
+    // The group a typed character goes to: the current one, else the one
+    // list group with an item starting with that letter ("p" in the minutes
+    // of a 12-hour time picks PM); -1 for none.
+    int group_for_char(int at, uint32_t c) const;
 };
 
 OSTREL_CTL_FACTORY(masked_edit_ctl, masked_edit_ctl_factory, "masked-edit");

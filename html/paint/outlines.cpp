@@ -186,6 +186,9 @@ void element::draw_outlines(view& v, gool::graphics* g, point origin, bool child
     if (!children) return;
     if (overflow_visible(st->overflow_x) && overflow_visible(st->overflow_y))
         origin -= pointi(layout->content_dx, layout->content_dy);
+    // A row's cells are placed in its body's coordinates, not the row's:
+    // counted twice, a cell's outline would be drawn rows below the cell.
+    if (is_table_row()) origin -= pos(v);
     tool::array<tool::handle<element>> kids;
     collect_ui_children(kids);
     element *marker = marker_element(), *shade = shade_element();

@@ -18,11 +18,11 @@ struct calendar_page : paint_test::page {
     static void SetUpTestSuite() { html::behavior::init_datetime(); }
     element* cal = nullptr;
 
-    void open(const std::string& css) {
+    void open(const std::string& css, const std::string& mode = "days") {
         w->dispatch_behavior_events = true;
         w->fake_mouse = false;
         load("<style>#c { position: absolute; left: 10px; top: 10px } " + css + "</style>"
-             "<widget id=c type=calendar value=2021-02-10 firstdayofweek=1 lang=en-US></widget>",
+             "<widget id=c type=calendar value=2021-02-10 firstdayofweek=1 lang=en-US mode=" + mode + "></widget>",
              400, 300);
         settle();
         cal = by_id(u"c");
@@ -67,6 +67,31 @@ TEST_F(calendar_page, the_current_mark_follows_every_key_step) {
         }, false);
         EXPECT_EQ(red, 1) << "after the step to " << s.current;
         EXPECT_EQ(wrong, "") << "after the step to " << s.current;
+    }
+}
+
+// The current cell's ring (its outline) is drawn around that cell, in the
+// days and the years view alike, not rows below it.
+TEST_F(calendar_page, the_current_cells_ring_is_drawn_on_that_cell) {
+    for (const char* mode : {"days", "years"}) {
+        open("#c td { background: white !important; outline: none !important; width: 30px; height: 20px }"
+             " #c td:current { outline: 2px solid red !important; outline-offset: -2px !important }",
+             mode);
+        const bool years = mode[0] == 'y';
+        if (years) { // to 2025, on the second row
+            w->set_focus(cal, 0, false);
+            w->on_key(0, DOWN, 0, 0);
+            settle();
+        }
+        tool::handle<raster::image> img = snapshot();
+        std::string ringed;
+        html::find_all(w.get(), cal, tool::wchars(u"td"), [&](element* td) {
+            const html::recti r = td->border_box(*w, element::TO_VIEW);
+            if (img->pixel(r.s.x + 1, (r.s.y + r.e.y) / 2) == paint_test::opaque(255, 0, 0))
+                ringed += " " + std::string(tool::string(td->get_text(*w)).c_str());
+            return false;
+        }, false);
+        EXPECT_EQ(ringed, years ? " 2025" : " 10") << mode;
     }
 }
 

@@ -1118,6 +1118,40 @@ TEST_F(real_input, a_time_field_moves_on_after_an_hour_that_is_whole) {
     }
 }
 
+// What a user types first into a 12-hour field that already shows a time
+// (the date-time sample's, 9:30:00 AM): a part clicked or moved to takes the
+// first digit as a new number ("9" over a shown 9 is nine, not 12), and "a"
+// or "p" sets the half of the day from whichever part has the caret. ">" in
+// a sequence is the Right arrow.
+TEST_F(real_input, a_twelve_hour_field_takes_what_is_typed_over_a_shown_time) {
+    struct row {
+        const char* value; // the field's starting value
+        const char* typed; // after a click on the hour
+        const char* time;  // in the value
+    };
+    const row rows[] = {
+        {"09:30:00", "97", "T09:07:00"},  {"09:30:00", "1007p", "T22:07:00"}, {"11:15:00", "97", "T09:07:00"},
+        {"12:45:00", "97", "T21:07:00"},  {"15:30:00", "a", "T03:30:00"},     {"09:30:00", "p", "T21:30:00"},
+        {"09:30:00", ">45", "T09:45:00"}, {"09:30:00", ">5>a", "T09:05:00"},  {"09:30:00", "1", "T01:30:00"},
+    };
+    std::string fields;
+    for (size_t i = 0; i < std::size(rows); ++i)
+        fields += "<input type=time id=t" + std::to_string(i) + " lang=en-US timezone=utc value='" + rows[i].value + "'>";
+    ASSERT_TRUE(show_logged(fields));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const row& r = rows[i];
+        const std::string id = "t" + std::to_string(i);
+        ASSERT_TRUE(click_first_part(id.c_str())) << id;
+        for (const char* c = r.typed; *c; ++c) {
+            if (*c == '>') in->key(XK_Right);
+            else in->type(std::string_view(c, 1));
+        }
+        EXPECT_TRUE(turn_until([&] { return value_of(id).find(r.time) != std::string::npos; }))
+            << r.value << " + \"" << r.typed << "\": " << value_of(id);
+        pause_past_double_click();
+    }
+}
+
 // A check-mark list: a click on an option's mark checks or unchecks it, a
 // click on its text only makes it current; Space toggles the current one.
 TEST_F(real_input, a_check_mark_list_toggles_by_its_marks_and_space) {
