@@ -146,8 +146,11 @@ bool view::close_popup(element* el, bool restore_focus) {
     tool::handle<view> self(this);
     // A submenu is an element of its menu's own tree, opened from one of
     // its items: it goes with the menu, or it would stay on the screen
-    // anchored to an item no one sees.
-    close_anchored_inside(*this, el, [&](element* root) { return root != el; });
+    // anchored to an item no one sees. An element that only had a window of
+    // its own (moved out of its view) keeps the popups of its tree: they go
+    // back to the view's window with it.
+    const bool moved_out = el->move_ctx != nullptr;
+    close_anchored_inside(*this, el, [&](element* root) { return root != el && !(moved_out && in_tree(root, el)); });
     tool::handle<iwindow> w(get_iwindow_of(el));
     element* source = el;
     if (w) {
