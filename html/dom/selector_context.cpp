@@ -117,6 +117,19 @@ bool is_class_condition(const style_def::attr_condition& c) {
 void add_match(tool::array<element*>& out, element* e) { out.push(e); }
 void add_match(tool::array<tool::handle<element>>& out, element* e) { out.push(tool::handle<element>(e)); }
 
+// Every element of the entries appended in order. Plain pointers are stored
+// after one growth of the list: a tag query of ten thousand elements then
+// costs a store each, not a push with its checks.
+void add_matches(tool::array<element*>& out, tool::slice<query_index::entry> entries) {
+    const int n0 = out.size();
+    out.size(n0 + (long long)entries.length);
+    element** to = out.head() + n0;
+    for (size_t i = 0; i < entries.length; ++i) to[i] = entries[i].el;
+}
+void add_matches(tool::array<tool::handle<element>>& out, tool::slice<query_index::entry> entries) {
+    for (const query_index::entry& en : entries) add_match(out, en.el);
+}
+
 // A single selector whose rightmost compound names a class or a tag
 // matches only elements on the document's list of that class or tag (the
 // shortest of them is taken), which is in document order. Answers whether
@@ -183,10 +196,7 @@ bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out&
     const bool plain = every_word_held && names_only(text);
     if (every) out.reserve(size_t(out.size()) + few.length);
     if (plain && tag_list && n_words == 0) {
-        for (const query_index::entry& en : few) {
-            add_match(out, en.el);
-            if (!every) break;
-        }
+        add_matches(out, every ? few : tool::slice<query_index::entry>(few.start, std::min<size_t>(few.length, 1)));
         return true;
     }
     for (const query_index::entry& en : few) {

@@ -67,12 +67,15 @@ JSValue answer_array(JSContext* ctx, const tool::array<html::element*>& found) {
         // The elements and their objects are scattered over the heap: the
         // slot some places ahead and the object half as far are fetched
         // while this one is stored.
+        // Read through the raw items: the checked index would cost more
+        // than the rest of the loop.
         constexpr int AHEAD = 8;
+        html::element* const* el = found.head();
         for (; i < n; ++i) {
-            if (i + 2 * AHEAD < n) __builtin_prefetch(&found[i + 2 * AHEAD]->expando);
+            if (i + 2 * AHEAD < n) __builtin_prefetch(&el[i + 2 * AHEAD]->expando);
             if (i + AHEAD < n)
-                if (void* ahead = found[i + AHEAD]->expando) __builtin_prefetch(ahead, 1);
-            void* obj = found[i]->expando;
+                if (void* ahead = el[i + AHEAD]->expando) __builtin_prefetch(ahead, 1);
+            void* obj = el[i]->expando;
             if (!obj) break;
             items[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, obj));
         }

@@ -365,6 +365,12 @@ TEST(document, id_and_class_queries_answer_as_a_walk_after_many_changes) {
                 const std::string what = "step " + std::to_string(step) + " " + tool::string(sel).c_str();
                 ASSERT_EQ(found.size(), expected.size()) << what;
                 for (int i = 0; i < found.size(); ++i) ASSERT_EQ(found[i].get(), expected[i]) << what;
+                // Asked again as plain pointers: answered from the lists,
+                // which the first query of this generation took.
+                tool::array<element*> plain;
+                html::find_all(nullptr, plain, q.root, sel, false);
+                ASSERT_EQ(plain.size(), expected.size()) << what;
+                for (int i = 0; i < plain.size(); ++i) ASSERT_EQ(plain[i], expected[i]) << what;
                 ASSERT_EQ(html::find_first(nullptr, q.root, sel, false, false),
                           expected.is_empty() ? nullptr : expected[0])
                     << what;
