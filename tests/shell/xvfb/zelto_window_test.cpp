@@ -119,13 +119,19 @@ bool shows(Display* d, Window w, const std::vector<known_colour>& colours, std::
 // Looks at the mapped window before it is closed.
 using window_check = std::function<void(Display*, Window)>;
 
-void open_and_close(const char* what, const char* program, const char* argument,
-                    const std::vector<known_colour>& colours = {}, const window_check& check = {}) {
+// A connection to the tests' server: a busy server may refuse for a moment.
+Display* open_display() {
     Display* d = XOpenDisplay(nullptr);
-    for (int i = 0; i < 40 && !d; ++i) { // a busy server may refuse for a moment
+    for (int i = 0; i < 40 && !d; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         d = XOpenDisplay(nullptr);
     }
+    return d;
+}
+
+void open_and_close(const char* what, const char* program, const char* argument,
+                    const std::vector<known_colour>& colours = {}, const window_check& check = {}) {
+    Display* d = open_display();
     ASSERT_NE(d, nullptr);
     auto started = std::chrono::steady_clock::now();
     pid_t pid = fork();
@@ -703,7 +709,7 @@ TEST(zelto_window, an_option_of_a_drop_down_in_a_modal_dialog_takes_a_click) {
                "</select><script>document.$('#b').on('change', e => Window.this.close(e.target.value));</script>"
                "</body></html>\n");
     const std::string out_file = dir + "out.txt";
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_display();
     ASSERT_NE(d, nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -800,7 +806,7 @@ TEST(guide_window, the_code_editor_opens_edits_finds_saves_and_reloads) {
     docs_test::write_file(page, html);
     docs_test::write_file(todo, "one\r\ntwo words\r\nthree two\r\n");
     const std::string out = dir + "/out.txt";
-    Display* d = XOpenDisplay(nullptr);
+    Display* d = open_display();
     ASSERT_NE(d, nullptr);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
