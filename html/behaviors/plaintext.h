@@ -2,7 +2,7 @@
 // "plaintext": the rich text editor turned into an editor of plain text
 // lines. Each line is a `text` element holding one text node without line
 // breaks (a line the editor makes empty holds nothing until text is typed
-// into it); the text is the lines joined by CR LF. Selection, caret, keys,
+// into it); the text is the lines joined by its line break. Selection, caret, keys,
 // deletion, commands and undo are the rich editor's; loading, reading back,
 // inserting characters and breaks, the clipboard and the script interface
 // are the plain ones below. Formatting, lists, indentation and tables are

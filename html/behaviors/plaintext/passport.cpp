@@ -1,7 +1,7 @@
 // What scripts and hosts reach of the plain text editor: the passport
 // "plaintext" (lines by index, selection, content, files), the older named
 // method calls, and the text files it writes (UTF-8 without a byte-order
-// mark, CR LF between lines and none after the last).
+// mark, the text's own line break between lines and none after the last).
 #include <cmath>
 #include <cstdio>
 #include "sdk/eom_passport.h"

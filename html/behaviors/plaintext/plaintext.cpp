@@ -1,5 +1,5 @@
 // The plain text editor: registration, attaching, text loaded as lines and
-// read back with CR LF between them, values, emptiness and the caret.
+// read back with their own line break between them, values, emptiness and the caret.
 #include "html/behaviors/plaintext.h"
 #include "gool/graphics.h"
 #include "gool/name.h"
