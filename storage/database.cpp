@@ -587,13 +587,21 @@ void dbDatabase::copyIndexPages(offs_t to, offs_t from, size_t entries, bool onl
 
 void dbDatabase::setDirty()
 {
-    modified = true;
     if (!header->dirty) {
         // The dirty mark is durable before the first change can reach the file.
         header->dirty = 1;
-        writeHeader("Failed to write header to the file");
-        pool.flush();
+        try {
+            writeHeader("Failed to write header to the file");
+            pool.flush();
+        } catch (dbException&) {
+            // Nothing has changed yet, in the file or here: the database
+            // goes on, and its next change writes the mark again.
+            header->dirty = 0;
+            failed = writeFailed = false;
+            throw;
+        }
     }
+    modified = true;
 }
 
 oid_t dbDatabase::allocateId()

@@ -9,12 +9,15 @@
 // the header says `dirty` on disk, so a crash at any later instant leaves
 // root[curr] describing the last completed commit, which the next open restores.
 //
-// A commit that fails before its switching header is written (a full disk)
-// is undone in memory: the file keeps its last commit and the transaction
-// stays open, to be committed again. Otherwise fail-stop: a failed switch, or
-// any other failed page write or sync, marks the database failed; from then
-// on every modifying call reports code 3 and does nothing, and close writes
-// nothing. The next open recovers.
+// A write that fails (a full disk) before a commit's switching header leaves
+// the file as its last commit left it and the database going: a page the
+// cache writes out during a transaction waits in memory (page_pool.h), a
+// dirty mark that cannot be written is written at the next change, and a
+// commit that cannot write is undone in memory, the transaction staying open
+// to be committed again. Otherwise fail-stop: a failed switch, or a commit
+// that cannot be undone, marks the database failed; from then on every
+// modifying call reports code 3 and does nothing, and close writes nothing.
+// The next open recovers.
 //
 // Split by topic: database.cpp (open, close, transactions, identifiers,
 // class descriptors), allocator.cpp (space allocation and copy-on-write),

@@ -52,6 +52,7 @@ void dbPagePool::close()
     journaling = false;
     journalOffsets.clear();
     journalPages.clear();
+    waiting.clear();
 }
 
 void dbPagePool::fail(const char* message, bool ioWrite, int code)
@@ -75,13 +76,21 @@ void dbPagePool::unlinkHash(uint32_t i)
     hdr[i].hashed = false;
 }
 
-void dbPagePool::writePage(uint32_t i)
+void dbPagePool::pageOut(uint32_t i)
 {
-    if (int rc = file->write(hdr[i].offs, pageOf(i), dbPageSize); rc != 0)
-        fail("Failed to write page", true, rc);
+    // Every page a transaction changes lies outside its last commit, so a
+    // write that fails here leaves the file as that commit left it. The
+    // write is tried for each page: room may come back during the
+    // transaction.
+    if (file->write(hdr[i].offs, pageOf(i), dbPageSize) == 0) {
+        if (hdr[i].offs + dbPageSize > fileSize)
+            fileSize = hdr[i].offs + dbPageSize;
+    } else {
+        std::unique_ptr<uint8_t[]> copy(new uint8_t[dbPageSize]);
+        memcpy(copy.get(), pageOf(i), dbPageSize);
+        waiting[hdr[i].offs] = std::move(copy);
+    }
     hdr[i].state &= ~dirtyPage;
-    if (hdr[i].offs + dbPageSize > fileSize)
-        fileSize = hdr[i].offs + dbPageSize;
 }
 
 void dbPagePool::readMissing(offs_t position, void* out, size_t n)
@@ -102,7 +111,7 @@ uint8_t* dbPagePool::load(offs_t offset, int state)
         if (i == 0)
             fail("Every page of the page pool is pinned", false);
         if (hdr[i].state & dirtyPage) {
-            writePage(i);
+            pageOut(i);
             uint32_t last = dirtyPages[--nDirtyPages];
             dirtyPages[hdr[i].writeQueueIndex] = last;
             hdr[last].writeQueueIndex = hdr[i].writeQueueIndex;
@@ -111,9 +120,14 @@ uint8_t* dbPagePool::load(offs_t offset, int state)
         unlinkLRU(i);
     }
     uint8_t* page = pageOf(i);
-    // A page below the known length must be read whole: a short read there
-    // means the file lost data, never a page of zeros.
-    if (offset < fileSize) {
+    auto held = waiting.empty() ? waiting.end() : waiting.find(offset);
+    if (held != waiting.end()) {
+        memcpy(page, held->second.get(), dbPageSize);
+        waiting.erase(held);
+        state |= dirtyPage; // still to be written
+    } else if (offset < fileSize) {
+        // A page below the known length must be read whole: a short read
+        // there means the file lost data, never a page of zeros.
         if (file->read(offset, page, dbPageSize) != 0) {
             hdr[i].state = 0;
             hdr[i].accessCount = 0;
@@ -235,6 +249,14 @@ void dbPagePool::copy(offs_t dst, offs_t src, size_t length)
 
 void dbPagePool::flush()
 {
+    while (!waiting.empty()) {
+        auto first = waiting.begin();
+        if (int rc = file->write(first->first, first->second.get(), dbPageSize); rc != 0)
+            fail("Failed to write page", true, rc);
+        if (first->first + dbPageSize > fileSize)
+            fileSize = first->first + dbPageSize;
+        waiting.erase(first);
+    }
     if (nDirtyPages != 0) {
         std::sort(dirtyPages, dirtyPages + nDirtyPages, [this](uint32_t a, uint32_t b) { return hdr[a].offs < hdr[b].offs; });
         // Pages that follow each other in the file and in the buffer (as a

@@ -2,8 +2,16 @@
 // The page cache between the database engine and its file, and the two record
 // pins that give the engine a contiguous view of a record that may cross page
 // boundaries. The pool has no lock: it is used under the database mutex.
+//
+// A dirty page that leaves the cache is written out; when that write fails
+// (a full disk), the page waits in memory instead, read from there when it
+// is needed again, until a flush writes it. A transaction larger than the
+// cache thus never fails halfway through one of its steps: only the flush
+// of its commit meets the failure, and a commit can be undone.
 #include "storage/format.h"
 #include <cstring>
+#include <map>
+#include <memory>
 #include <vector>
 
 class dbFile;
@@ -69,8 +77,11 @@ public:
     void put(offs_t offset, const void* bytes, size_t length);
     // Copies length bytes (taken up to a multiple of 4) from one file position to another.
     void copy(offs_t destination, offs_t source, size_t length);
-    // Writes every dirty page in ascending file order, then syncs the file.
+    // Writes the pages waiting in memory, then every dirty page, each in
+    // ascending file order, then syncs the file. What it could not write
+    // stays to be written.
     void flush();
+    size_t waitingPages() const { return waiting.size(); } // written out, refused, held in memory
 
     // While a journal is kept, the first change of each page saves the page
     // as it was; undoing puts every saved page back, so that a commit that
@@ -142,7 +153,7 @@ private:
             dirtyPages[nDirtyPages++] = i;
         }
     }
-    void writePage(uint32_t i);
+    void pageOut(uint32_t i); // a dirty page about to be reused
     void keepInJournal(uint32_t i);
     [[noreturn]] void fail(const char* message, bool ioWrite, int code = 0);
 
@@ -160,6 +171,8 @@ private:
     bool journaling = false;
     std::vector<offs_t> journalOffsets;
     std::vector<uint8_t> journalPages; // a page per offset, in the same order
+    // Dirty pages whose write-out failed, by offset; none of them is cached.
+    std::map<offs_t, std::unique_ptr<uint8_t[]>> waiting;
 };
 
 // Read pin of a record: points into its page, or into a private copy when the

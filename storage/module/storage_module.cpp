@@ -116,8 +116,8 @@ thread_local std::string db_write_error; // the last write the file refused
 void on_db_error(int code, const char* message) {
     // The first error names the cause; the rest follow from it.
     if (!db_failed) db_message = message ? message : "";
-    // A write that failed outside a commit (an index insert that wrote a page
-    // out) stops the database: kept to name the cause at the next commit.
+    // A write that failed: when it stopped the database (a commit that
+    // failed while switching to its new state), every later call names it.
     if (code == 3 && message && strncmp(message, "Failed to", 9) == 0) db_write_error = message;
     db_failed = true;
     fprintf(stderr, "Storage error: %d - '%s'\n", code, message ? message : "");

@@ -25,6 +25,28 @@ uint32_t u32_at(const std::vector<uint8_t>& b, size_t at)
     return v;
 }
 
+// What the disk's file holds once reopened: the root and its record.
+std::pair<oid_t, std::vector<uint8_t>> reopened(const std::vector<uint8_t>& image)
+{
+    dbDatabase again;
+    if (!again.open(new memory_file(disk_with(image))))
+        return {};
+    oid_t root = again.getRoot();
+    return { root, load(again, root) };
+}
+
+// What a reopened disk image holds: its root and the records of ids.
+std::pair<oid_t, std::vector<std::vector<uint8_t>>> reopened_all(const std::vector<uint8_t>& image, const std::vector<oid_t>& ids)
+{
+    dbDatabase again;
+    if (!again.open(new memory_file(disk_with(image))))
+        return {};
+    std::pair<oid_t, std::vector<std::vector<uint8_t>>> held { again.getRoot(), {} };
+    for (oid_t id : ids)
+        held.second.push_back(load(again, id));
+    return held;
+}
+
 struct StorageDatabase : testing::Test {
     void SetUp() override { error_log::entries().clear(); }
 };
@@ -236,6 +258,18 @@ TEST_F(StorageDatabase, DirtyMarkIsDurableBeforeTheFirstChange)
     EXPECT_GT(disk->syncs, syncs);
     db.close();
     EXPECT_EQ(u32_at(disk->durable, 4), 0u);
+    // When the mark cannot be written, the change fails and nothing else:
+    // the next one writes the mark.
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    for (int op : { 1, 2 }) { // the header's write, its sync
+        disk->full_at = disk->ops + op;
+        EXPECT_THROW(store(db, make_record(200, 3)), dbException) << op;
+        EXPECT_FALSE(db.isFailed()) << op;
+    }
+    db.setRoot(store(db, make_record(200, 4)));
+    EXPECT_EQ(u32_at(disk->durable, 4), 1u);
+    db.close();
+    EXPECT_EQ(reopened(disk->current).second, make_record(200, 4));
 }
 
 TEST_F(StorageDatabase, CommittedRecordsReadBackAfterReopen)
@@ -390,16 +424,6 @@ struct pending_commit {
     }
 };
 
-// What the disk's file holds once reopened: the root and its record.
-std::pair<oid_t, std::vector<uint8_t>> reopened(const std::vector<uint8_t>& image)
-{
-    dbDatabase again;
-    if (!again.open(new memory_file(disk_with(image))))
-        return {};
-    oid_t root = again.getRoot();
-    return { root, load(again, root) };
-}
-
 // Each write or sync of a commit in turn fails as on a full disk. Before the
 // header that switches to the new state, the commit is undone: the file
 // keeps its last commit, the database goes on, and the same changes commit
@@ -446,6 +470,57 @@ TEST_F(StorageDatabase, ADiskThatStaysFullKeepsTheLastCommit)
     }
     EXPECT_THROW(p.db->close(), dbException);
     EXPECT_EQ(reopened(p.disk->current), std::make_pair(p.a, make_record(100, 1)));
+}
+
+// A transaction many times the page cache on a disk with no room to grow:
+// the pages the cache writes out before the commit cannot be written. The
+// transaction goes on, the file keeps its last commit, a commit made while
+// the disk is full throws naming the cause and keeps the changes, and once
+// there is room they commit whole; closed while still full, the file keeps
+// its last commit.
+TEST_F(StorageDatabase, PagesThatCannotBeWrittenOutWaitForTheCommit)
+{
+    enum class room_back { before_commit, after_a_failed_commit, never };
+    for (room_back when : { room_back::before_commit, room_back::after_a_failed_commit, room_back::never }) {
+        SCOPED_TRACE(int(when));
+        error_log::entries().clear();
+        auto disk = std::make_shared<memory_disk>();
+        dbDatabase db(dbDatabase::dbAllAccess, error_log::handler, 16); // 64 KB of cache
+        ASSERT_TRUE(db.open(new memory_file(disk)));
+        oid_t a = store(db, make_record(100, 1));
+        db.setRoot(a);
+        db.commit();
+        disk->room = disk->current.size();
+        std::vector<oid_t> ids;
+        std::vector<std::vector<uint8_t>> records;
+        for (uint32_t i = 0; i < 150; i++) { // 450 KB
+            records.push_back(make_record(3000, 100 + i));
+            ids.push_back(store(db, records.back()));
+        }
+        db.setRoot(ids.back());
+        ASSERT_FALSE(db.isFailed()) << error_log::last();
+        EXPECT_GT(db.pool.waitingPages(), 50u);
+        EXPECT_EQ(reopened(disk->current), std::make_pair(a, make_record(100, 1)));
+        for (size_t i = 0; i < ids.size(); i++)
+            ASSERT_EQ(load(db, ids[i]), records[i]) << i;
+        if (when != room_back::before_commit) {
+            EXPECT_THROW(db.commit(), dbException);
+            EXPECT_FALSE(db.isFailed());
+            EXPECT_NE(error_log::last().find("No space left on device"), std::string::npos) << error_log::last();
+            EXPECT_EQ(reopened(disk->current), std::make_pair(a, make_record(100, 1)));
+            EXPECT_EQ(load(db, ids[7]), records[7]);
+        }
+        if (when == room_back::never) {
+            EXPECT_THROW(db.close(), dbException);
+            EXPECT_EQ(reopened(disk->current), std::make_pair(a, make_record(100, 1)));
+            continue;
+        }
+        disk->room = SIZE_MAX;
+        EXPECT_NO_THROW(db.commit());
+        EXPECT_EQ(db.pool.waitingPages(), 0u);
+        db.close();
+        EXPECT_EQ(reopened_all(disk->current, ids), std::make_pair(ids.back(), records));
+    }
 }
 
 // Once the switching header may have been written, which state the file

@@ -862,3 +862,25 @@ TEST_F(storage_module, a_commit_on_a_full_disk_throws_and_commits_once_there_is_
     }
     EXPECT_EQ(run("s.close()"), "true");
 }
+
+// A transaction larger than the 8 MB page cache on a full disk: the pages
+// written out before the commit cannot be written. Every set() still takes
+// its entry, the commit throws naming the cause and keeps the changes, and
+// once there is room they commit whole.
+TEST_F(storage_module, a_transaction_larger_than_the_cache_waits_for_room) {
+    EXPECT_EQ(run(R"(var s = storage.open(path); s.root = {index: s.createIndex("integer", true)};
+        s.commit())"), "true");
+    {
+        no_room full(path);
+        EXPECT_EQ(run(R"(var refused = 0;
+            for (let i = 0; i < 2300; i++) if (s.root.index.set(i, {i, text: "x".repeat(4000) + i}) !== true) refused++;
+            var e = ""; try { s.commit(); } catch (x) { e = x.message; }
+            [refused, e, s.root.index.length, s.root.index.get(2299).text.slice(-5)].join())"),
+            "0,Failed to write page: File too large (" + path + "); nothing was committed: the file keeps its last "
+            "commit, and the changes wait for the next commit,2300,x2299");
+    }
+    EXPECT_EQ(run(R"([s.commit(), s.close()].join())"), "true,true");
+    EXPECT_EQ(run(R"(s = storage.open(path); var whole = 0;
+        for (const o of s.root.index) if (o.text === "x".repeat(4000) + o.i) whole++;
+        [whole, s.close()].join())"), "2300,true");
+}
