@@ -8,7 +8,9 @@
 //
 // One transfer engine per thread carries every transfer started on it; it
 // outlives its last transfer a few seconds so that the next request to the
-// same server can reuse the connection.
+// same server can reuse the connection. A transfer reads for a slice of a
+// turn of the loop at most, then pauses until the next turn: a fast server
+// cannot hold the thread's timers and input for as long as its body takes.
 #include <atomic>
 #include "tool/net/http_request.h"
 
@@ -34,6 +36,9 @@ public:
     // How long a thread's transfer engine keeps its connections after its last
     // transfer, in milliseconds.
     static unsigned idle_timeout_ms;
+    // How long a transfer's body is read in one turn of the loop, in
+    // microseconds (at least one piece is read a turn).
+    static unsigned receive_slice_us;
 
 private:
     friend class curl_engine;
