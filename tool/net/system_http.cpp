@@ -53,9 +53,15 @@ struct curl_library {
     void (*slist_free_all)(curl_slist*);
 };
 
+// Set once the library has been opened, or found missing.
+std::atomic<bool> curl_tried{false};
+
 // The library, opened and initialised once; null when it cannot be.
 const curl_library* open_curl() {
     static const curl_library* opened = []() -> const curl_library* {
+        struct tried {
+            ~tried() { curl_tried.store(true, std::memory_order_release); }
+        } at_the_end;
         void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!so) {
             tool::debug_printf(0, 1, "HTTP: cannot load libcurl: %s\n", dlerror());
@@ -621,6 +627,26 @@ void osx_inet_client::exec(request* r) {
         rq->done_with_failure(0);
         return;
     }
+    // libcurl is first opened on the worker pool: mapping and relocating
+    // its libraries takes tens of ms, which would stop the thread's timers
+    // and input. Requests made meanwhile start once it is in.
+    if (!curl_tried.load(std::memory_order_acquire)) {
+        transfers.fetch_add(1, std::memory_order_acq_rel);
+        tool::handle<osx_inet_client> self(this);
+        const unsigned stops_then = stops.load(std::memory_order_acquire);
+        auto go_on = [self, rq, u, stops_then] {
+            self->transfers.fetch_sub(1, std::memory_order_acq_rel);
+            if (rq->abandoned()) return;
+            if (self->stops.load(std::memory_order_acquire) != stops_then) rq->done_with_failure(0);
+            else self->start(rq, u);
+        };
+        if (tool::async::dispatch::local()->queue_work([] { open_curl(); }, go_on)) return;
+        transfers.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    start(rq, u);
+}
+
+void osx_inet_client::start(const tool::handle<request>& rq, const tool::url& u) {
     curl_engine* e = curl_engine::local();
     if (!e) {
         rq->done_with_failure(1);
@@ -638,6 +664,7 @@ void osx_inet_client::abort(request* rq) {
 }
 
 void osx_inet_client::stop() {
+    stops.fetch_add(1, std::memory_order_acq_rel);
     tool::async::dispatch* d = tool::async::dispatch::local();
     d->each([this](tool::async::entity* e) {
         if (e->is_of_type(curl_engine::marker())) static_cast<curl_engine*>(e)->cancel(this);

@@ -14,20 +14,26 @@
 #include <atomic>
 #include "tool/net/http_request.h"
 
+namespace tool {
+class url;
+}
+
 namespace html {
 
 class osx_inet_client : public tool::net::http_client {
 public:
     ~osx_inet_client() override;
 
-    // Starts the request on the calling thread's transfer engine. A GET sends
+    // Starts the request on the calling thread's transfer engine (once
+    // libcurl is in: it is first opened on the worker pool). A GET sends
     // its parameters in the query; a URL without a host fails with 0.
     void exec(tool::net::http_request* rq) override;
     // Ends the transfer of a request given up on this thread, closing its
     // connection.
     void abort(tool::net::http_request* rq) override;
     // Cancels the transfers of this client started on the calling thread:
-    // their requests fail with 0. Those of other threads finish on their own.
+    // their requests fail with 0. Those of other threads finish on their own;
+    // those waiting for libcurl to open fail with 0 when it is in.
     void stop();
 
     // Transfers started and not yet completed, on every thread.
@@ -42,7 +48,10 @@ public:
 
 private:
     friend class curl_engine;
+    void start(const tool::handle<tool::net::http_request>& rq, const tool::url& u);
+
     std::atomic<int> transfers{0};
+    std::atomic<unsigned> stops{0};
 };
 
 } // namespace html
