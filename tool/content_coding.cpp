@@ -218,6 +218,21 @@ void content_decoder::give(bytes in) {
     first.in.push(in);
 }
 
+void content_decoder::give(array<unsigned char>& in) {
+    if (codings.is_empty() || pending() || in.is_empty() || (state != more && state != paused)) {
+        give(in.items());
+        in.size(0);
+        return;
+    }
+    link& first = *codings[0];
+    array<unsigned char> spent;
+    spent.take(first.in);
+    first.in.take(in);
+    first.at = 0;
+    spent.size(0);
+    in.take(spent);
+}
+
 size_t content_decoder::pending() const {
     return codings.is_empty() ? 0 : size_t(codings[0]->in.size()) - codings[0]->at;
 }

@@ -38,6 +38,10 @@ public:
 
     // Takes encoded bytes (copied); once the body ended they are dropped.
     void give(bytes in);
+    // Takes the bytes of `in` and leaves it empty: when all that was given
+    // before is used, its block is taken as it is and the spent one, with
+    // its room, goes back in `in` for the next bytes; else they are copied.
+    void give(array<unsigned char>& in);
     // No more bytes will be given: the next run tells whether the body
     // ended where it should (end) or was cut short (cut).
     void close() { closed = true; }

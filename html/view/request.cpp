@@ -1,4 +1,5 @@
 #include "html/view/request.h"
+#include <algorithm>
 #include <climits>
 #include "html/dom/document.h"
 #include "html/dom/trust.h"
@@ -34,7 +35,8 @@ struct request::inflation {
     bool under_way = false; // a turn is on the worker
     bool orphaned = false;  // the request let go during a turn: the turn's end deletes this
     tool::handle<request> hold;          // the request, during a turn
-    tool::array<unsigned char> waiting;  // what came during a turn: the next one's
+    tool::array<unsigned char> waiting;  // what came and is not yet given to the decoder
+    size_t waiting_room = 0;             // the room `waiting` is given
     tool::array<unsigned char> output;   // the body, moved out of the request for the turn
     size_t before = 0;   // the body's length when the turn began
     size_t reserved = 0; // what the turn may add, counted in the document before it
@@ -62,9 +64,9 @@ struct request::inflation {
 
 namespace {
 
-// Moves the body into a block of `cap` bytes marked for huge pages: filled,
+// Moves the bytes into a block of `cap` bytes marked for huge pages: filled,
 // it faults 2 MiB at a time.
-void grow_body(tool::array<unsigned char>& body, size_t cap) {
+void grow_block(tool::array<unsigned char>& body, size_t cap) {
     if (cap <= body.capacity()) return;
     tool::array<unsigned char> bigger;
     try {
@@ -174,6 +176,7 @@ bool request::finish_decoding() {
         return true;
     }
     inflation& j = *decoder;
+    j.decoder.give(j.waiting);
     j.decoder.close();
     size_t before = size_t(data.size());
     j.run(data, SIZE_MAX, body_room());
@@ -209,7 +212,7 @@ void request::data_chunk_arrived(tool::bytes chunk) {
             refuse_decoding(-1);
             return;
         }
-        grow_body(data, body_capacity(chunk.length));
+        grow_block(data, body_capacity(chunk.length));
         data.push(chunk);
         count_decoded(chunk.length, 0);
     } else if (decoding == inflating && decoder->offloaded) {
@@ -230,6 +233,9 @@ void request::data_chunk_arrived(tool::bytes chunk) {
         }
         if (j.result == tool::content_decoder::paused) {
             j.offloaded = true;
+            // The body as sent, when it is announced, or a few MiB.
+            constexpr size_t least = size_t(1) << 20, most = size_t(64) << 20, unknown = size_t(8) << 20;
+            j.waiting_room = std::clamp(expected_length > 0 ? size_t(expected_length) : unknown, least, most);
             start_inflation_turn();
         }
     }
@@ -292,13 +298,19 @@ size_t request::body_capacity(size_t more) const {
     if (decoding == as_received && expected_length > 0)
         cap = std::max(cap, std::min(size_t(expected_length), most_announced));
     if (budgeted) cap = std::min(cap, std::max(need, had + body_room()));
-    return cap;
+    // And a byte past it: the terminator a JSON parse of the body writes
+    // there then moves no copy of the body.
+    return cap + 1;
 }
 
 void request::start_inflation_turn() {
     inflation& j = *decoder;
-    j.decoder.give(j.waiting.items());
-    j.waiting.size(0);
+    // What came waits until the decoder has used what it holds: then its
+    // block is handed over whole, not copied, and the spent one takes what
+    // comes next. Both get the room of the body as sent, so that receiving
+    // touches no fresh memory once they have been filled.
+    if (!j.decoder.pending()) j.decoder.give(j.waiting);
+    if (j.waiting.capacity() < j.waiting_room) grow_block(j.waiting, j.waiting_room);
     // The document counts what the turn may add before it is made, so that
     // the turns of its responses together never pass its budget.
     size_t room = body_room();
@@ -321,7 +333,7 @@ void request::start_inflation_turn() {
     };
     // A large body grows on the worker too: its copy is no turn of the loop.
     auto work = [job, turn] {
-        grow_body(job->output, job->capacity);
+        grow_block(job->output, job->capacity);
         job->run(job->output, turn, job->reserved);
     };
     bool queued = tool::async::dispatch::local()->queue_work(work, ended);

@@ -173,7 +173,8 @@ private:
     void count_decoded(size_t added, size_t removed);
     // The room the body should have for `more` bytes: past a MiB it
     // doubles, or takes the announced length at once, so that a large body
-    // is copied a few times at most (0: no growth of its own is needed).
+    // is copied a few times at most, and keeps a byte for a terminator (0:
+    // no growth of its own is needed).
     size_t body_capacity(size_t more) const;
     // Hands what has come and not yet been decoded to the worker pool.
     void start_inflation_turn();

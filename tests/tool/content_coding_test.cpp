@@ -15,8 +15,11 @@ bytes b(const std::string& s) { return bytes(reinterpret_cast<const unsigned cha
 
 // Gives the body in pieces of `piece` bytes, running after each with at most
 // `most` bytes a run, then closes it: the last result, the output in `out`.
+// As blocks, the pieces are gathered in an array given whole, every other
+// one before the decoder has used what it holds (so that it is copied) and
+// the others after (so that the block is handed over).
 content_decoder::result decode(const char* codings, const std::string& body, size_t piece, size_t most,
-                               std::string& out) {
+                               std::string& out, bool as_blocks = false) {
     content_decoder d(codings);
     array<unsigned char> got;
     content_decoder::result r = content_decoder::more;
@@ -27,11 +30,20 @@ content_decoder::result decode(const char* codings, const std::string& body, siz
             EXPECT_LE(size_t(got.size()) - had, most);
         } while (r == content_decoder::paused);
     };
+    array<unsigned char> block;
     for (size_t at = 0; at < body.size() && r == content_decoder::more; at += piece) {
-        d.give(b(body.substr(at, piece)));
-        drain();
+        if (!as_blocks) {
+            d.give(b(body.substr(at, piece)));
+            drain();
+            continue;
+        }
+        block.push(b(body.substr(at, piece)));
+        d.give(block);
+        EXPECT_TRUE(block.is_empty());
+        if (at / piece % 2) drain();
     }
     if (r == content_decoder::more) {
+        drain();
         d.close();
         drain();
     }
@@ -71,11 +83,13 @@ TEST(content_coding, every_form_decodes_in_any_pieces) {
         for (size_t piece : {size_t(1), size_t(7), size_t(4096), c.body.size()}) {
             for (size_t most : {size_t(1000), SIZE_MAX}) {
                 if (piece == 1 && most == 1000) continue; // a byte a piece pauses seldom: the pair adds nothing
-                std::string out;
-                EXPECT_EQ(decode(c.codings, c.body, piece, most, out), content_decoder::end)
-                    << c.codings << " piece " << piece << " most " << most;
-                EXPECT_TRUE(out == text) << c.codings << " piece " << piece << " most " << most << ": "
-                                         << out.size() << " bytes";
+                for (bool as_blocks : {false, true}) {
+                    std::string out;
+                    EXPECT_EQ(decode(c.codings, c.body, piece, most, out, as_blocks), content_decoder::end)
+                        << c.codings << " piece " << piece << " most " << most << " blocks " << as_blocks;
+                    EXPECT_TRUE(out == text) << c.codings << " piece " << piece << " most " << most << " blocks "
+                                             << as_blocks << ": " << out.size() << " bytes";
+                }
             }
         }
     }

@@ -2,6 +2,7 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 #include <uv.h>
+#include <chrono>
 #include <cstdlib>
 #include <type_traits>
 #include "tool/async/dispatch.h"
@@ -19,6 +20,8 @@ using tool::net::header_list;
 using request = tool::net::http_request;
 
 unsigned osx_inet_client::idle_timeout_ms = 5000;
+// A few milliseconds: a 100 ms timer keeps its pace while tens of MB arrive.
+unsigned osx_inet_client::receive_slice_us = 8000;
 
 namespace {
 
@@ -43,15 +46,22 @@ struct curl_library {
     CURL* (*easy_init)();
     CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
     CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
+    CURLcode (*easy_pause)(CURL*, int);
     const char* (*easy_strerror)(CURLcode);
     void (*easy_cleanup)(CURL*);
     curl_slist* (*slist_append)(curl_slist*, const char*);
     void (*slist_free_all)(curl_slist*);
 };
 
+// Set once the library has been opened, or found missing.
+std::atomic<bool> curl_tried{false};
+
 // The library, opened and initialised once; null when it cannot be.
 const curl_library* open_curl() {
     static const curl_library* opened = []() -> const curl_library* {
+        struct tried {
+            ~tried() { curl_tried.store(true, std::memory_order_release); }
+        } at_the_end;
         void* so = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
         if (!so) {
             tool::debug_printf(0, 1, "HTTP: cannot load libcurl: %s\n", dlerror());
@@ -75,6 +85,7 @@ const curl_library* open_curl() {
         find(lib.easy_init, "curl_easy_init");
         find(lib.easy_setopt, "curl_easy_setopt");
         find(lib.easy_getinfo, "curl_easy_getinfo");
+        find(lib.easy_pause, "curl_easy_pause");
         find(lib.easy_strerror, "curl_easy_strerror");
         find(lib.easy_cleanup, "curl_easy_cleanup");
         find(lib.slist_append, "curl_slist_append");
@@ -99,6 +110,17 @@ tool::url parsed_url(const request& rq) {
     return u;
 }
 
+// When the thread's engine began its current piece of work (libcurl's
+// action, or a paused transfer going on): a transfer's slice of the turn
+// counts from it.
+thread_local std::chrono::steady_clock::time_point slice_began;
+
+void begin_slice() { slice_began = std::chrono::steady_clock::now(); }
+
+bool slice_spent() {
+    return std::chrono::steady_clock::now() - slice_began > std::chrono::microseconds(osx_inet_client::receive_slice_us);
+}
+
 chars trim(chars s) {
     while (s.length && (s[0] == ' ' || s[0] == '\t')) s.prune(1);
     while (s.length && (s.last() == ' ' || s.last() == '\t' || s.last() == '\r' || s.last() == '\n'))
@@ -120,6 +142,8 @@ struct curl_transfer {
     string last_name;     // for a value continued on the next line
     bool head_read = false;
     bool completed = false; // the request has been completed or failed
+    bool paused = false;    // its slice of the turn is spent: it goes on in the next
+    bool resumed = false;   // going on from a pause: the next piece is read whatever the time
     char error[CURL_ERROR_SIZE] = {};
 
     ~curl_transfer() {
@@ -195,6 +219,12 @@ void curl_transfer::header_line(chars line) {
 
 size_t curl_transfer::body(const char* data, size_t n) {
     if (!read_head()) return CURL_WRITEFUNC_ERROR;
+    // libcurl keeps the piece of a paused transfer and hands it over again
+    // when the transfer goes on.
+    if (!std::exchange(resumed, false) && slice_spent() && !rq->abandoned()) {
+        paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     for (size_t at = 0; at < n && !rq->abandoned(); at += chunk_size) {
         size_t len = n - at < chunk_size ? n - at : chunk_size;
         rq->data_chunk_arrived(bytes(reinterpret_cast<const unsigned char*>(data) + at, len));
@@ -231,6 +261,8 @@ public:
     // The calling thread's live engine, made on first need; null when the
     // thread's task queue has shut down.
     static curl_engine* local();
+    // The calling thread's live engine, or null.
+    static curl_engine* live();
 
     void start(osx_inet_client* c, tool::handle<request> rq, const tool::url& u);
     // Cancels the transfers of `c`; null cancels all. Their requests fail with 0.
@@ -267,6 +299,9 @@ private:
     static void handle_closed(uv_handle_t* h);
 
     void act(curl_socket_t fd, int flags);
+    // Transfers paused in this action go on in the next turn of the loop.
+    void resume_paused_later();
+    void resume(const request* rq);
     void collect_done();
     void remove(curl_transfer* t);
     void close_handle(uv_handle_t* h);
@@ -302,11 +337,15 @@ curl_engine::curl_engine(tool::async::dispatch* d) : entity(d) {
 
 curl_engine::~curl_engine() { shut_down(); }
 
-curl_engine* curl_engine::local() {
+curl_engine* curl_engine::live() {
     tool::async::dispatch* d = tool::async::dispatch::local();
     tool::async::entity* e = d->find([](tool::async::entity* x) { return x->is_of_type(marker()) && x->is_live(); });
-    if (e) return static_cast<curl_engine*>(e);
-    auto* made = new curl_engine(d);
+    return static_cast<curl_engine*>(e);
+}
+
+curl_engine* curl_engine::local() {
+    if (curl_engine* e = live()) return e;
+    auto* made = new curl_engine(tool::async::dispatch::local());
     return made->is_live() ? made : nullptr; // a dead one is reaped by the queue
 }
 
@@ -452,10 +491,44 @@ bool curl_engine::abort(const request* rq) {
 void curl_engine::act(curl_socket_t fd, int flags) {
     if (!multi) return;
     int running = 0;
+    if (!acting) begin_slice();
     ++acting;
     curl().multi_socket_action(multi, fd, flags, &running);
     --acting;
-    if (multi) collect_done();
+    if (!multi) return;
+    resume_paused_later();
+    collect_done();
+}
+
+void curl_engine::resume_paused_later() {
+    for (curl_transfer* t : transfers) {
+        if (!t->paused || t->resumed) continue;
+        t->resumed = true; // a going-on is posted once
+        // The engine is found again then: a handle to it would stop it on its release.
+        tool::handle<request> rq = t->rq;
+        get_dispatch()->exec(
+            [rq] {
+                if (curl_engine* e = live()) e->resume(rq);
+            },
+            tool::async::waiting::no);
+    }
+}
+
+void curl_engine::resume(const request* rq) {
+    if (!multi) return;
+    for (curl_transfer* t : transfers) {
+        if (t->rq.get() != rq || !t->paused) continue;
+        t->paused = false;
+        begin_slice();
+        ++acting;
+        // Hands over the piece it kept, then asks for the transfer's next action.
+        curl().easy_pause(t->easy, CURLPAUSE_CONT);
+        --acting;
+        if (!multi) return;
+        resume_paused_later();
+        collect_done();
+        return;
+    }
 }
 
 int curl_engine::on_socket(CURL*, curl_socket_t fd, int what, void* self, void* socket_data) {
@@ -554,6 +627,26 @@ void osx_inet_client::exec(request* r) {
         rq->done_with_failure(0);
         return;
     }
+    // libcurl is first opened on the worker pool: mapping and relocating
+    // its libraries takes tens of ms, which would stop the thread's timers
+    // and input. Requests made meanwhile start once it is in.
+    if (!curl_tried.load(std::memory_order_acquire)) {
+        transfers.fetch_add(1, std::memory_order_acq_rel);
+        tool::handle<osx_inet_client> self(this);
+        const unsigned stops_then = stops.load(std::memory_order_acquire);
+        auto go_on = [self, rq, u, stops_then] {
+            self->transfers.fetch_sub(1, std::memory_order_acq_rel);
+            if (rq->abandoned()) return;
+            if (self->stops.load(std::memory_order_acquire) != stops_then) rq->done_with_failure(0);
+            else self->start(rq, u);
+        };
+        if (tool::async::dispatch::local()->queue_work([] { open_curl(); }, go_on)) return;
+        transfers.fetch_sub(1, std::memory_order_acq_rel);
+    }
+    start(rq, u);
+}
+
+void osx_inet_client::start(const tool::handle<request>& rq, const tool::url& u) {
     curl_engine* e = curl_engine::local();
     if (!e) {
         rq->done_with_failure(1);
@@ -571,6 +664,7 @@ void osx_inet_client::abort(request* rq) {
 }
 
 void osx_inet_client::stop() {
+    stops.fetch_add(1, std::memory_order_acq_rel);
     tool::async::dispatch* d = tool::async::dispatch::local();
     d->each([this](tool::async::entity* e) {
         if (e->is_of_type(curl_engine::marker())) static_cast<curl_engine*>(e)->cancel(this);

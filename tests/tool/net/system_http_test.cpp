@@ -44,6 +44,8 @@ struct system_http : ::testing::Test {
     void TearDown() override {
         net_test::drain(d);
         html::osx_inet_client::idle_timeout_ms = 5000;
+        html::osx_inet_client::receive_slice_us = 8000;
+        html::request::inline_inflation = size_t(256) << 10;
     }
     std::string url(int port, const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
     handle<html::request> run(handle<html::request> rq) { return pump.run(rq); }
@@ -195,6 +197,36 @@ TEST_F(system_http, large_bodies_arrive_whole) {
         auto rq = run(net_test::make_request(url(server.port(), path)));
         EXPECT_EQ(rq->status, 200u) << path;
         EXPECT_TRUE(body_of(*rq) == body) << path;
+    }
+}
+
+// A body read a slice of a turn at a time (here a piece a turn) arrives whole
+// and in order over many turns of the loop, as sent or gzip-encoded (its
+// blocks handed to the inflating worker as they fill).
+TEST_F(system_http, a_body_read_in_slices_arrives_whole_and_in_order) {
+    std::string body(size_t(3) << 20, ' '); // letters at random: it packs to more than a few pieces
+    unsigned x = 1;
+    for (char& c : body) c = char('a' + ((x = x * 1103515245u + 12345u) >> 16) % 26);
+    const std::string zipped = coding_samples::gzip(body);
+    net_test::http_server server([&](const std::string& rq, int) {
+        return rq.find("GET /gz ") == 0 ? ok(zipped, "Content-Encoding: gzip\r\n") : ok(body);
+    });
+    html::osx_inet_client::receive_slice_us = 0;
+    html::request::inline_inflation = 1 << 10;
+    for (const char* path : {"/plain", "/gz"}) {
+        auto rq = net_test::make_request(url(server.port(), path));
+        pump.send(rq);
+        int turns = 0;
+        size_t had = 0;
+        ASSERT_TRUE(step_until(d, [&] {
+            turns += rq->received != had;
+            had = rq->received;
+            return !pump.dispatched.empty();
+        })) << path;
+        EXPECT_TRUE(rq->succeeded) << path << ": " << rq->failure.c_str();
+        EXPECT_TRUE(body_of(*rq) == body) << path << ": " << rq->data.size() << " bytes";
+        EXPECT_GT(turns, 8) << path << ": turns that received";
+        pump.dispatched.clear();
     }
 }
 
