@@ -382,6 +382,7 @@ void application::wake() { g_main_context_wakeup(g_main_context_default()); }
 bool application::turn(int longest_ms) {
     watch_libuv_again(libuv_watch);
     qjs::loop_turned();
+    html::long_work_resumes();
     qjs::heartbeat();
     return iterate(g_main_context_default(), next_wait(longest_ms));
 }
