@@ -180,8 +180,10 @@ int twins_waiting[4] = {}; // by slot: deliveries the other watch acted on
 // interrupt check) and when long work does (a waiting fetch, a parse). One
 // long piece of native work (a huge text converted, a million elements laid
 // out) holds the thread with none of these: a signal whose loop is not over
-// within this time ends the process at once, as its default action would.
-constexpr auto signal_grace = std::chrono::milliseconds(3000);
+// within this time ends the process at once, as its default action would,
+// and the page's close handlers do not run. Long work asks between steps of
+// a second or two on a busy machine: the loop it ends gets four seconds.
+constexpr auto signal_grace = std::chrono::milliseconds(4000);
 
 } // namespace
 
@@ -382,6 +384,7 @@ void application::wake() { g_main_context_wakeup(g_main_context_default()); }
 bool application::turn(int longest_ms) {
     watch_libuv_again(libuv_watch);
     qjs::loop_turned();
+    html::long_work_resumes();
     qjs::heartbeat();
     return iterate(g_main_context_default(), next_wait(longest_ms));
 }

@@ -1,4 +1,5 @@
 #include "osx/text_analysis.h"
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 #include "gool/application.h"
@@ -23,6 +24,19 @@ using namespace html::tflow;
 
 // Items longer than this end at the next space; twice as long, anywhere.
 constexpr uint32_t max_item_chars = 4096;
+// A long text is taken in pieces of this many characters.
+constexpr size_t flatten_piece = 65536;
+
+void clear_flow(text_flow& flow) {
+    flow.chars.clear();
+    flow.runs.clear();
+    flow.breakpoints.clear();
+    flow.cluster_map.clear();
+    flow.glyphs.clear();
+    flow.advances.clear();
+    flow.used_advances.clear();
+    flow.glyph_offsets.clear();
+}
 
 // Zs; Latin-1 answered without the tables, which are searched per property.
 bool is_space_separator(unsigned c) {
@@ -78,13 +92,16 @@ public:
         shaping::paragraph_levels(text, rtl, levels.head());
     }
 
-    void run_all() {
+    // False when cut short: the user wants out.
+    bool run_all() {
         uint32_t count = uint32_t(a.linked_runs.size());
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count && !cut; ++i) {
+            cut = html::long_work_cut(&v);
             text_run& r = a.run(i);
             if (r.node && r.node->is_element() && flow.is_placeholder(r)) placeholder(r);
             else itemise(i);
         }
+        return !cut;
     }
 
 private:
@@ -113,7 +130,7 @@ private:
         uint16_t item_level = 0;
         gool::font* item_font = nullptr;
         bool after_space = false;
-        for (uint32_t p = s; p < e;) {
+        for (uint32_t p = s; p < e && !cut;) {
             uint32_t units;
             unsigned cp = code_point_at(text, p, units);
             uint16_t level = flow_level(levels[int(p)], rtl);
@@ -134,7 +151,7 @@ private:
             after_space = space;
             p += units;
         }
-        if (e > item_start) shape_item(item_start, e - item_start, item_font, base, item_level, item_script);
+        if (e > item_start && !cut) shape_item(item_start, e - item_start, item_font, base, item_level, item_script);
     }
 
     // The fonts of one text run: its own and the fallbacks found for it.
@@ -183,10 +200,11 @@ private:
         it.ligatures = ligatures;
         it.language = language8.chars();
         // A huge text holds the window while it is shaped: once the user
-        // wants out (a close, a signal), the rest goes unshaped, one empty
-        // glyph a character, and the window is free to close.
-        cut = cut || html::long_work_cut(&v);
-        fonts::scaled_face* face = cut ? nullptr : face_of(font);
+        // wants out (a close, a signal), the rest is not shaped, and the
+        // analysis gives the flow up.
+        cut = cut || html::long_work_cut(&v, 16);
+        if (cut) return;
+        fonts::scaled_face* face = face_of(font);
         if (face) shaping::shape(face, text, it, glyphs);
         else
             for (uint32_t c = start; c < start + len; ++c) glyphs.push(shaping::glyph{0, c, 0, 0, 0});
@@ -232,7 +250,7 @@ private:
 
     text_analysis& a;
     html::view& v;
-    bool cut = false; // the user wants out: nothing more is shaped
+    bool cut = false; // the user wants out: nothing more is done
     text_flow& flow;
     tool::wchars text;
     bool rtl;
@@ -272,16 +290,18 @@ void text_analysis::generate_results(html::view& v, html::element* el, text_flow
     tool::handle<html::style> st = el ? el->style.get() : nullptr;
     tool::ustring lang = el ? el->get_lang() : tool::ustring();
     rtl_paragraph = is_rtl_style(st.get()) ? 1 : 0;
-    flow.chars.clear();
-    flow.runs.clear();
-    flow.breakpoints.clear();
-    flow.cluster_map.clear();
-    flow.glyphs.clear();
-    flow.advances.clear();
-    flow.used_advances.clear();
-    flow.glyph_offsets.clear();
+    clear_flow(flow);
     linked_runs.size(0);
     current_run = 0;
+    // Once the user wants out (a close, a signal), a huge text is not worked
+    // on to its end: the flow is given up, empty as one without text, and its
+    // element is laid out anew by a later update, for a window that stays.
+    bool cut = false;
+    auto give_up = [&] {
+        clear_flow(flow);
+        forget_runs();
+        if (el) v.add_to_update(el, html::CHANGE_MODEL);
+    };
 
     // Pieces of one node that follow each other in both texts share a run.
     auto add_run = [&](html::node* n, uint32_t start, uint32_t count, uint32_t offset, html::char_mark_t mark) {
@@ -308,14 +328,31 @@ void text_analysis::generate_results(html::view& v, html::element* el, text_flow
     if (el)
         flatten_nodes(v, *el, nodes,
                       [&](tool::wchars chars, tool::slice<html::char_mark_t*> marks, html::node* n, uint32_t offset) {
+                          if (cut || (cut = html::long_work_cut(&v))) return;
                           if (n->is_element()) {
                               add_run(n, uint32_t(flow.chars.size()), 1, 0, 0);
                               flow.chars.push(0);
-                          } else if (collapse)
-                              visible_chars_collapse_ws(n, chars, marks, offset, flow.chars, add_run, lang.chars());
-                          else
-                              visible_chars_break_nl(n, chars, marks, offset, flow.chars, add_run, lang.chars());
+                              return;
+                          }
+                          // A long text in pieces, asking between them; a CR LF
+                          // pair stays in one piece, a single line end.
+                          for (size_t at = 0; at < chars.length && !cut;) {
+                              size_t len = std::min(flatten_piece, chars.length - at);
+                              if (at + len < chars.length && chars[at + len - 1] == 0x0D) ++len;
+                              tool::wchars part = chars.sub(at, at + len);
+                              tool::slice<html::char_mark_t*> part_marks = marks.sub(at, at + len);
+                              uint32_t part_offset = offset + uint32_t(at);
+                              if (collapse)
+                                  visible_chars_collapse_ws(n, part, part_marks, part_offset, flow.chars, add_run,
+                                                            lang.chars());
+                              else
+                                  visible_chars_break_nl(n, part, part_marks, part_offset, flow.chars, add_run,
+                                                         lang.chars());
+                              at += len;
+                              if (at < chars.length) cut = html::long_work_cut(&v, 256);
+                          }
                       });
+    if (cut) return give_up();
     if (flow.chars.is_empty() && nodes.length == 1 && nodes[0] && nodes[0]->is_text() && nodes[0]->chars().is_empty()) {
         flow.chars.push(0x200B);
         add_run(nodes[0].get(), 0, 1, 0, 0);
@@ -327,7 +364,7 @@ void text_analysis::generate_results(html::view& v, html::element* el, text_flow
     }
     flow.cluster_map.size(int(text.length));
 
-    pass(*this, v, flow, st.get(), lang.chars()).run_all();
+    if (!pass(*this, v, flow, st.get(), lang.chars()).run_all()) return give_up();
 
     // The runs in text order, following the links.
     uint32_t i = 0;
@@ -336,7 +373,7 @@ void text_analysis::generate_results(html::view& v, html::element* el, text_flow
         flow.runs.push(run(i));
         i = i < uint32_t(linked_runs.size()) ? linked_runs[int(i)].next : i;
     }
-    analyze_line_breakpoints();
+    if (!analyze_line_breakpoints(&v)) return give_up();
     std::swap(flow.breakpoints, breakpoints);
     forget_runs();
 }
@@ -348,13 +385,14 @@ void text_analysis::forget_runs() {
     text = {};
 }
 
-void text_analysis::analyze_line_breakpoints() {
+bool text_analysis::analyze_line_breakpoints(html::view* v) {
     breakpoints.clear();
     breakpoints.size(int(text.length));
     LINE_BREAKPOINT* bp = breakpoints.head();
     const LINE_BREAKPOINT none = BREAK_PROHIBITED | (BREAK_PROHIBITED << 2);
     bool prev_space = false;
     for (size_t i = 0; i < text.length; ++i) {
+        if (v && (i & 0xFFFF) == 0xFFFF && html::long_work_cut(v, 256)) return false;
         char16_t c = text[i];
         // Tabs are white space too: a preserved tab is a breakable space
         // whose width line breaking computes.
@@ -379,6 +417,7 @@ void text_analysis::analyze_line_breakpoints() {
         bp[i] = b;
         prev_space = space;
     }
+    return true;
 }
 
 } // namespace osx

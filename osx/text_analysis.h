@@ -23,8 +23,8 @@ public:
                           tool::slice<tool::handle<html::node>> nodes);
     // Break flags of `text` into `breakpoints`: a break is allowed after a
     // run of space separators (Zs) and tabs, and mandatory after a line end (CR LF
-    // counts once, after the LF).
-    void analyze_line_breakpoints();
+    // counts once, after the LF). False when cut short: the user of the view wants out.
+    bool analyze_line_breakpoints(html::view* v = nullptr);
     // Empties the run list for the next flow.
     void forget_runs();
 

@@ -1,4 +1,6 @@
 #include "tool/utf8.h"
+#include <cstdint>
+#include <cstring>
 #include "tool/array.h"
 #include "tool/string.h"
 
@@ -59,6 +61,31 @@ inline unsigned decode_one(const unsigned char*& p, const unsigned char* end, ch
     return 1;
 }
 
+// ASCII, the bulk of most texts, goes eight bytes (or four units) at a time:
+// a text of a hundred megabytes converts in a fraction of the time.
+constexpr uint64_t high_bits = 0x8080808080808080ull;
+constexpr uint64_t beyond_ascii_units = 0xFF80FF80FF80FF80ull;
+
+// The bytes of the ASCII run at p, in steps of eight.
+inline size_t ascii_run(const unsigned char* p, const unsigned char* end) {
+    const unsigned char* at = p;
+    for (uint64_t w; end - at >= 8; at += 8) {
+        std::memcpy(&w, at, 8);
+        if (w & high_bits) break;
+    }
+    return size_t(at - p);
+}
+
+// The units of the ASCII run at p, in steps of four.
+inline size_t ascii_units(const char16_t* p, const char16_t* end) {
+    const char16_t* at = p;
+    for (uint64_t w; end - at >= 4; at += 4) {
+        std::memcpy(&w, at, 8);
+        if (w & beyond_ascii_units) break;
+    }
+    return size_t(at - p);
+}
+
 } // namespace
 
 size_t decoded_length(bytes in) {
@@ -66,6 +93,10 @@ size_t decoded_length(bytes in) {
     const unsigned char *p = in.start, *end = in.start + in.length;
     bool ok = true;
     while (p < end) {
+        size_t run = ascii_run(p, end);
+        units += run;
+        p += run;
+        if (p == end) break;
         unsigned n = sequence_length(*p);
         if (n == 0) { ++p; continue; }
         unsigned cp;
@@ -79,7 +110,13 @@ size_t decoded_length(bytes in) {
 bool decode(bytes in, char16_t* out) {
     const unsigned char *p = in.start, *end = in.start + in.length;
     bool ok = true;
-    while (p < end) out += decode_one(p, end, out, ok);
+    while (p < end) {
+        size_t run = ascii_run(p, end);
+        for (size_t i = 0; i < run; ++i) out[i] = char16_t(p[i]);
+        out += run;
+        p += run;
+        if (p < end) out += decode_one(p, end, out, ok);
+    }
     return ok;
 }
 
@@ -113,6 +150,10 @@ size_t encoded_length(wchars in) {
     size_t n = 0;
     const char16_t *p = in.start, *end = in.start + in.length;
     while (p < end) {
+        size_t run = ascii_units(p, end);
+        n += run;
+        p += run;
+        if (p == end) break;
         if (*p < 0x80) n += 1;
         else if (*p < 0x800) n += 2;
         else if (is_pair(p, end)) { n += 4; ++p; }
@@ -125,6 +166,11 @@ size_t encoded_length(wchars in) {
 void encode(wchars in, unsigned char* out) {
     const char16_t *p = in.start, *end = in.start + in.length;
     while (p < end) {
+        size_t run = ascii_units(p, end);
+        for (size_t i = 0; i < run; ++i) out[i] = (unsigned char)p[i];
+        out += run;
+        p += run;
+        if (p == end) break;
         unsigned c = *p;
         if (c < 0x80) {
             *out++ = (unsigned char)c;

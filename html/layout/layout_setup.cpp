@@ -18,6 +18,7 @@
 #include "html/layout/text/text_block.h"
 #include "html/svg/svg_element.h"
 #include "html/svg/svg_root.h"
+#include "html/view/user_exit.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -343,6 +344,15 @@ void setup_layout(view& v, element& el) {
             block::layout_data* bd = k == LAYOUT_BLOCK && el.kind == &block::instance() ? block::data_of(el) : nullptr;
             bool blocks_only = bd != nullptr;
             while (run.length || rest.length) {
+                // A block of very many children holds the window while they
+                // are set up: once the user wants out (a close, a signal) the
+                // rest wait, and a later update sets the block up anew, for a
+                // window that stays.
+                if (long_work_cut(&v)) {
+                    blocks_only = false;
+                    v.add_to_update(&el, CHANGE_MODEL);
+                    break;
+                }
                 if (run.length) {
                     if (!is_space_seq(v, run)) {
                         blocks_only = false;

@@ -11,8 +11,13 @@ class view;
 // close, or the application ends. Installed by the platform; null: work runs
 // its course.
 extern bool (*user_wants_out)(view* v);
-// For the loops of long work: asks user_wants_out at most every 40 ms (the
-// clock is read on every 256th call only); false in between.
-bool long_work_cut(view* v);
+// For the loops of long work: asks user_wants_out at most every 40 ms, the
+// clock read once 256 steps were done since it was last read (a call counts
+// `steps`: a loop over big pieces counts each as many); in between, the last
+// answer for the same view.
+bool long_work_cut(view* v, unsigned steps = 1);
+// The loop turns (the close request it held is answered): the next
+// long_work_cut asks afresh.
+void long_work_resumes();
 
 } // namespace html

@@ -37,16 +37,39 @@ std::function<bool(chars url, tool::array<unsigned char>& out)> view::bootstrap_
 unsigned view::fetch_wait_ms = 60000;
 bool (*user_wants_out)(view* v) = nullptr;
 
-bool long_work_cut(view* v) {
+namespace {
+
+// What long_work_cut asked last, on this thread.
+struct long_work_asking {
+    static constexpr unsigned clock_steps = 256;
+    unsigned done = clock_steps; // the first call reads the clock
+    long long ask_at = 0;
+    // The last answer for the view holds until the next asking: long work
+    // nested in long work (a million blocks, each shaping its text) ends at
+    // every level, not only at the one that happened to ask.
+    bool out = false;
+    view* asked_for = nullptr;
+};
+thread_local long_work_asking asking;
+
+} // namespace
+
+void long_work_resumes() { asking = long_work_asking(); }
+
+bool long_work_cut(view* v, unsigned steps) {
     // A close is seen well within a second, and the asking costs next to nothing.
     constexpr long long every_ms = 40;
-    thread_local unsigned calls = 0;
-    thread_local long long ask_at = 0;
-    if (!user_wants_out || (++calls & 255) != 1) return false;
+    constexpr unsigned clock_steps = long_work_asking::clock_steps;
+    auto& [done, ask_at, out, asked_for] = asking;
+    if (!user_wants_out) return false;
+    done += steps;
+    if (v == asked_for && done < clock_steps) return out;
+    done = 0;
     long long now = tool::get_ticks();
-    if (now < ask_at) return false;
+    if (v == asked_for && now < ask_at) return out;
     ask_at = now + every_ms;
-    return user_wants_out(v);
+    asked_for = v;
+    return out = user_wants_out(v);
 }
 
 namespace {

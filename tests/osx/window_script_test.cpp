@@ -23,6 +23,8 @@
 #include "engine/xdomjs/window/window_class.h"
 #include "headless_windows.h"
 #include "html/dom/document.h"
+#include "html/layout/text/text_block.h"
+#include "html/view/update_queue.h"
 #include "html/view/window_params.h"
 #include "main_context.h"
 #include "osx/view.h"
@@ -934,6 +936,50 @@ TEST_F(script_windows, a_close_waiting_cuts_a_huge_parse_short) {
     EXPECT_LT(std::stoi(js(v, "made()")), 100000);
     turn_until([&] { return w->closed; });
     EXPECT_TRUE(w->closed);
+}
+
+// A window asked to close does not lay out a huge text first: the text's
+// analysis gives way and leaves its flow empty, the close handler runs and
+// the window closes. A page that keeps its window open gets the text laid
+// out whole once the request is answered.
+TEST_F(script_windows, a_close_waiting_gives_up_a_huge_text_layout) {
+    constexpr int words = 200000; // a million characters: shaped far longer than one asking lasts
+    for (bool stays : {false, true}) {
+        SCOPED_TRACE(stays ? "the page keeps its window" : "the window closes");
+        tool::handle<osx::view> v = open(page);
+        ASSERT_TRUE(v);
+        auto* out = new console_record();
+        v->set_host_output(out);
+        auto* w = static_cast<desktop::headless_window*>(v->native_window());
+        tool::handle<desktop::headless_window> held(w);
+        js(v, stays ? "Window.this.on('closerequest', e => { console.log('close asked'); e.preventDefault(); }); ''"
+                    : "Window.this.on('closerequest', () => console.log('close asked')); ''");
+        w->press_close_button(); // waits for the loop
+        js(v, ("document.body.innerText = 'word '.repeat(" + std::to_string(words) + "); ''").c_str());
+        tool::handle<html::element> body(v->doc()->get_body());
+        ASSERT_TRUE(body);
+        body->check_layout(*v);
+        auto chars = [&] {
+            const html::text_block::layout_data* f = html::text_block::data_of(*body);
+            return f ? f->chars.size() : -1;
+        };
+        EXPECT_EQ(chars(), 0);
+        gint64 end = g_get_monotonic_time() + 30000000;
+        auto done = [&] { return stays ? out->count("close asked") == 1 && chars() > 0 : w->closed; };
+        while (!done() && g_get_monotonic_time() < end) {
+            app->turn(10);
+            // As a paint does: what waits in the queue is laid out.
+            if (stays) v->get_update_queue()->update(*v);
+        }
+        EXPECT_EQ(out->count("close asked"), 1) << out->all;
+        if (stays) {
+            EXPECT_FALSE(w->closed);
+            EXPECT_EQ(chars(), 5 * words - 1); // the last space collapses away
+            w->close(true);
+        } else {
+            EXPECT_TRUE(w->closed);
+        }
+    }
 }
 
 // SIGINT and SIGTERM end the loop with 128 + the signal's number, through a

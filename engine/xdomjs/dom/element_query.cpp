@@ -4,10 +4,12 @@
 // matched by the document model's searches; these only build selector texts
 // and convert results.
 #include "engine/xdomjs/dom/element_ops.h"
+#include "engine/xdomjs/runtime/interrupt.h"
 #include "engine/xdomjs/window/window_class.h"
 #include "gool/name.h"
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
+#include "html/view/user_exit.h"
 #include "html/view/view.h"
 
 namespace qjs {
@@ -33,6 +35,14 @@ JSValue new_array_of(JSContext* ctx, int n, JSValue*& items) {
 JSValue fill_with_objects(JSContext* ctx, JSValue arr, JSValue* items,
                           const tool::array<tool::handle<html::element>>& held) {
     for (int k = 0; k < held.size(); ++k) {
+        // Objects for very many elements hold the window while they are
+        // made: once the user wants out (a close, a signal), the script
+        // stops as a busy one does.
+        if (html::view* pv = held[k]->pview(); pv && html::long_work_cut(pv)) {
+            JS_FreeValue(ctx, arr);
+            throw_interrupted(ctx);
+            return JS_EXCEPTION;
+        }
         JSValue v = wrap_element(ctx, held[k]);
         if (JS_IsException(v)) {
             JS_FreeValue(ctx, arr);

@@ -7,11 +7,13 @@
 #include <cctype>
 #include <cstring>
 #include "engine/xdomjs/dom/element_ops.h"
+#include "engine/xdomjs/runtime/interrupt.h"
 #include "html/behaviors/ctl.h"
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
 #include "html/view/ostreams.h"
+#include "html/view/user_exit.h"
 #include "html/view/view.h"
 
 namespace qjs {
@@ -357,14 +359,42 @@ JSValue set_inner_html(JSContext* ctx, JSValueConst self, JSValueConst value) {
 JSValue set_outer_html(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return markup_setter<qjs::set_outer_html>(ctx, self, value);
 }
+namespace {
+// A huge text is copied and converted in steps of a second each on a busy
+// machine: between them, the script stops as a busy one does once the user
+// wants out (a close, a signal).
+bool out_between_steps(JSContext* ctx, xcontext& c, size_t length) {
+    constexpr size_t long_text = size_t(1) << 20;
+    html::view* v = c.pview();
+    if (length < long_text || !v || !html::user_wants_out || !html::user_wants_out(v)) return false;
+    throw_interrupted(ctx);
+    return true;
+}
+} // namespace
 JSValue inner_text(JSContext* ctx, JSValueConst self) {
     return element_call(ctx, self, [&](xcontext& c, html::element* el) {
-        return wrap_ustring(ctx, qjs::inner_text(c, el));
+        tool::ustring text = qjs::inner_text(c, el);
+        if (text.length() < 128) return wrap_ustring(ctx, text);
+        if (out_between_steps(ctx, c, text.length())) return JS_EXCEPTION;
+        tool::string utf8(text);
+        text = tool::ustring();
+        if (out_between_steps(ctx, c, utf8.length())) return JS_EXCEPTION;
+        return JS_NewStringLen(ctx, utf8.c_str(), utf8.length());
     });
 }
 JSValue set_inner_text(JSContext* ctx, JSValueConst self, JSValueConst value) {
     return element_call(ctx, self, [&](xcontext& c, html::element* el) {
-        qjs::set_inner_text(c, el, to_wstring(ctx, value).chars());
+        size_t length = 0;
+        const char* utf8 = JS_ToCStringLen2(ctx, &length, value, 0);
+        if (!utf8) {
+            qjs::set_inner_text(c, el, to_wstring(ctx, value).chars());
+            return JS_UNDEFINED;
+        }
+        bool out = out_between_steps(ctx, c, length);
+        tool::ustring text = out ? tool::ustring() : tool::ustring(tool::chars(utf8, length));
+        JS_FreeCString(ctx, utf8);
+        if (out || out_between_steps(ctx, c, text.length())) return JS_EXCEPTION;
+        qjs::set_inner_text(c, el, text.chars());
         return JS_UNDEFINED;
     });
 }
