@@ -153,6 +153,55 @@ void BM_query_all_by_tag(benchmark::State& state) { query_all(state, "em"); }
 BENCHMARK(BM_query_all_by_class)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_query_all_by_tag)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
+// The list page's tag step (bench/html/dom_cycles.htm) in the cycle its
+// lists are in: lists of n divs with an id, two classes and text are made
+// and appended, laid out, and removed half from the front and half from
+// the back, cycle after cycle; in the cycle asked for, 100 queries of every
+// div are timed, of the document for one list, of each list for several.
+// Arguments: n, the lists side by side, the cycle (1 is a fresh page; from
+// 2 on, the elements and their objects take the places the last cycle's
+// left). The time per element must stay flat as n grows and as the cycles
+// go by.
+void BM_tag_query_in_cycle(benchmark::State& state) {
+    const int64_t n = state.range(0), lists = state.range(1), cycle = state.range(2);
+    scene s;
+    s.w->on_size({800, 600});
+    s.load("<body><style>.item { height: 2px; overflow: hidden }</style><div id=lists></div><script>"
+           "const top = document.getElementById('lists');"
+           "globalThis.parts = [];"
+           "globalThis.make = (n, count) => { for (let r = 0; r < count; r++) {"
+           " const list = parts[r] || (parts[r] = top.appendChild(document.createElement('div')));"
+           " for (let i = 0; i < n; i++) { const d = document.createElement('div'); d.id = 'e' + (r * n + i);"
+           " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i; list.appendChild(d) } }"
+           " return top.offsetHeight };"
+           "globalThis.clear = n => { for (const list of parts) {"
+           " for (let i = 0; i < n / 2; i++) list.firstElementChild.remove();"
+           " while (list.lastElementChild) list.lastElementChild.remove() } return top.offsetHeight };"
+           "globalThis.query = scoped => { let found = 0; for (const scope of scoped ? parts : [document])"
+           " for (let k = 0; k < 100; k++) found += scope.querySelectorAll('div').length; return found }"
+           "</script></body>");
+    const std::string make = "make(" + std::to_string(n) + ", " + std::to_string(lists) + ")";
+    const std::string clear = "clear(" + std::to_string(n) + ")";
+    const char* query = lists > 1 ? "query(true)" : "query(false)";
+    for (int64_t c = 1; c <= cycle; ++c) {
+        if (c > 1) s.eval(clear.c_str());
+        s.eval(make.c_str());
+    }
+    s.eval(query); // the lists of the document taken
+    for (auto _ : state) s.eval(query);
+    const double per_run = double(100 * n * lists);
+    state.counters["per_element"] = benchmark::Counter(double(state.iterations()) * per_run,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_tag_query_in_cycle)
+    ->ArgNames({"n", "lists", "cycle"})
+    ->Args({10000, 1, 1})
+    ->Args({10000, 1, 2})
+    ->Args({10000, 1, 3})
+    ->Args({1000, 8, 3})
+    ->Args({8000, 1, 3})
+    ->Unit(benchmark::kMillisecond);
+
 // The box and three makers of n divs with a class and text: one appends
 // each div as it is made, one makes them all, then appends them, and one
 // drops them uninserted.

@@ -135,9 +135,11 @@ void add_matches(tool::array<tool::handle<element>>& out, tool::slice<query_inde
 // shortest of them is taken), which is in document order. Answers whether
 // the lists could stand for the walk: a query of the document's own tree
 // while the lists are current (query_index.h). The matches are appended to
-// `out` in order, at most one unless `every`.
+// `out` in order, at most one unless `every`; given `listed`, matches that
+// are a whole part of a list are that part, and `out` stays as it was.
 template <typename Out>
-bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out& out) {
+bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out& out,
+             tool::slice<query_index::entry>* listed = nullptr) {
     // Finding what is visible may style elements, which must not change the
     // lists under the loop.
     if (ctx.selectors.size() != 1 || ctx.enter_documents || ctx.visible_only) return false;
@@ -194,11 +196,13 @@ bool by_name(view* v, selector_context& ctx, tool::wchars text, bool every, Out&
     // A plain selector is answered from the lists alone, the element read
     // for its tag only, and not at all on the list of its tag.
     const bool plain = every_word_held && names_only(text);
-    if (every) out.reserve(size_t(out.size()) + few.length);
     if (plain && tag_list && n_words == 0) {
-        add_matches(out, every ? few : tool::slice<query_index::entry>(few.start, std::min<size_t>(few.length, 1)));
+        if (!every) few.length = std::min<size_t>(few.length, 1);
+        if (listed) *listed = few;
+        else add_matches(out, few);
         return true;
     }
+    if (every) out.reserve(size_t(out.size()) + few.length);
     for (const query_index::entry& en : few) {
         element* e = en.el;
         if (plain) {
@@ -284,7 +288,8 @@ void find_all(view* v, element* root, tool::wchars selector, const std::function
 namespace {
 
 template <typename Out>
-void find_all_into(view* v, Out& out, element* root, tool::wchars selector, bool visible_only) {
+void find_all_into(view* v, Out& out, element* root, tool::wchars selector, bool visible_only,
+                   tool::slice<query_index::entry>* listed = nullptr) {
     if (selector.is_empty()) return;
     selector_context ctx(root, selector, visible_only, false);
     if (ctx.selectors.is_empty()) return;
@@ -292,7 +297,7 @@ void find_all_into(view* v, Out& out, element* root, tool::wchars selector, bool
         for (element* e : found) add_match(out, e);
         return;
     }
-    if (by_name(v, ctx, selector, true, out)) return;
+    if (by_name(v, ctx, selector, true, out, listed)) return;
     // A single selector matches only elements of the tag and every class
     // its rightmost compound names: the others are passed over without
     // matching (a list's common class alone would pass every item).
@@ -343,6 +348,12 @@ void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, t
 
 void find_all(view* v, tool::array<element*>& out, element* root, tool::wchars selector, bool visible_only) {
     find_all_into(v, out, root, selector, visible_only);
+}
+
+void find_all(view* v, tool::array<element*>& out, tool::slice<query_index::entry>& listed, element* root,
+              tool::wchars selector) {
+    listed = {};
+    find_all_into(v, out, root, selector, false, &listed);
 }
 
 element* find_first_parent(view* v, element* root, element* el, tool::wchars selector, unsigned depth) {

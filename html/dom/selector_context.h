@@ -3,8 +3,9 @@
 // elements a search accepts, html::element_walker walks a subtree in
 // document order with such a context, and the find_* functions search
 // downward below a root or upward from an element through its ancestors.
-#include "html/dom/element.h"
 #include <functional>
+#include "html/dom/element.h"
+#include "html/dom/query_index.h"
 
 namespace html {
 
@@ -58,6 +59,12 @@ void find_all(view* v, tool::array<tool::handle<element>>& out, element* root, t
 // The same as plain pointers, which hold while the tree stays as it is: for
 // a caller that makes nothing of them that could change it.
 void find_all(view* v, tool::array<element*>& out, element* root, tool::wchars selector, bool visible_only);
+// The same, except that matches that are a whole part of the document's
+// lists as they stand (a plain tag: query_index.h) come as that part in
+// `listed`, valid until the next change, with `out` left empty: a caller
+// that reads the elements once need not copy ten thousand of them first.
+void find_all(view* v, tool::array<element*>& out, tool::slice<query_index::entry>& listed, element* root,
+              tool::wchars selector);
 // Calls `cb` for each match until it answers true.
 void find_all(view* v, element* root, tool::wchars selector, const std::function<bool(element*)>& cb,
               bool visible_only);

@@ -60,15 +60,14 @@ JSValue element_array(JSContext* ctx, const tool::array<tool::handle<html::eleme
     return JS_IsException(arr) ? arr : fill_with_objects(ctx, arr, items, found);
 }
 
-// The query's elements as a new plain array of their objects, in order.
-// An element that has its object already gives it straight from its slot
-// when the context may hold the object of any node (the usual case): a
-// query answering ten thousand elements then costs a load and a count per
-// element. Making an object may run a script that changes the tree, so
-// from the first element without one on, the rest are held before any
-// object is made.
-JSValue answer_array(JSContext* ctx, const tool::array<html::element*>& found) {
-    const int n = found.size();
+// The query's elements as a new plain array of their objects, in order:
+// `at(k)` is the k-th of n. An element that has its object already gives it
+// straight from its slot when the context may hold the object of any node
+// (the usual case): a query answering ten thousand elements then costs a
+// load and a count per element. Making an object may run a script that
+// changes the tree, so from the first element without one on, the rest are
+// held before any object is made.
+template <typename At> JSValue answer_array(JSContext* ctx, int n, At at) {
     JSValue* items = nullptr;
     JSValue arr = new_array_of(ctx, n, items);
     if (JS_IsException(arr)) return arr;
@@ -77,15 +76,12 @@ JSValue answer_array(JSContext* ctx, const tool::array<html::element*>& found) {
         // The elements and their objects are scattered over the heap: the
         // slot some places ahead and the object half as far are fetched
         // while this one is stored.
-        // Read through the raw items: the checked index would cost more
-        // than the rest of the loop.
         constexpr int AHEAD = 8;
-        html::element* const* el = found.head();
         for (; i < n; ++i) {
-            if (i + 2 * AHEAD < n) __builtin_prefetch(&el[i + 2 * AHEAD]->expando);
+            if (i + 2 * AHEAD < n) __builtin_prefetch(&at(i + 2 * AHEAD)->expando);
             if (i + AHEAD < n)
-                if (void* ahead = el[i + AHEAD]->expando) __builtin_prefetch(ahead, 1);
-            void* obj = el[i]->expando;
+                if (void* ahead = at(i + AHEAD)->expando) __builtin_prefetch(ahead, 1);
+            void* obj = at(i)->expando;
             if (!obj) break;
             items[i] = JS_DupValue(ctx, JS_MKPTR(JS_TAG_OBJECT, obj));
         }
@@ -93,7 +89,7 @@ JSValue answer_array(JSContext* ctx, const tool::array<html::element*>& found) {
     }
     tool::array<tool::handle<html::element>> held;
     held.reserve(size_t(n - i));
-    for (int k = i; k < n; ++k) held.push(tool::handle<html::element>(found[k]));
+    for (int k = i; k < n; ++k) held.push(tool::handle<html::element>(at(k)));
     return fill_with_objects(ctx, arr, items + i, held);
 }
 
@@ -101,7 +97,8 @@ JSValue answer_array(JSContext* ctx, const tool::array<html::element*>& found) {
 // a query answering thousands of elements takes no fresh pages from the
 // system each time (a query made while one is answered has its own list).
 // They are found as plain pointers, held only where answering may run a
-// script (answer_array).
+// script (answer_array). Matches that are a part of the document's lists
+// (every element of a tag) are read from the list itself, not copied first.
 JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
     constexpr size_t KEEP_AT_MOST = 64 * 1024;
     thread_local tool::array<html::element*> kept;
@@ -122,8 +119,16 @@ JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
         }
     } back{mine, found};
     kept_in_use = true;
-    html::find_all(c.pview(), found, el, selector, false);
-    return answer_array(c.ctx, found);
+    tool::slice<html::query_index::entry> listed;
+    html::find_all(c.pview(), found, listed, el, selector);
+    // Read through the raw items: the checked index would cost more than
+    // the rest of the loop.
+    if (!listed.is_empty()) {
+        const html::query_index::entry* en = listed.start;
+        return answer_array(c.ctx, int(listed.length), [en](int k) { return en[k].el; });
+    }
+    html::element* const* raw = found.head();
+    return answer_array(c.ctx, found.size(), [raw](int k) { return raw[k]; });
 }
 
 // The words of a space-separated list, an empty word for each doubled or

@@ -235,6 +235,7 @@ TEST(document, id_and_class_queries_answer_as_a_walk_after_many_changes) {
         return e && e != list && e != side && !e->is_ancestor_of(list) && !e->is_ancestor_of(side);
     };
     tool::array<handle<element>> detached;
+    int parts_listed = 0; // answers given as a part of a list
     auto make = [&] {
         handle<element> e(new element(rnd(3) ? html::tag::DIV : html::tag::SPAN));
         if (rnd(4)) e->atts.set(html::ATTR_ID, id_of(rnd(24)).chars());
@@ -344,6 +345,7 @@ TEST(document, id_and_class_queries_answer_as_a_walk_after_many_changes) {
                  }},
                 {u"." + word, side, [&](element* e) { return has_class(e, word); }},
                 {u"span", d, [&](element* e) { return e->tag_id() == html::tag::SPAN; }},
+                {u"div", side, [&](element* e) { return e->tag_id() == html::tag::DIV; }},
                 {u"span." + word + u".item", side,
                  [&](element* e) {
                      return e->tag_id() == html::tag::SPAN && has_class(e, word) && has_class(e, u"item");
@@ -371,12 +373,23 @@ TEST(document, id_and_class_queries_answer_as_a_walk_after_many_changes) {
                 html::find_all(nullptr, plain, q.root, sel, false);
                 ASSERT_EQ(plain.size(), expected.size()) << what;
                 for (int i = 0; i < plain.size(); ++i) ASSERT_EQ(plain[i], expected[i]) << what;
+                // And once more with the part of a list taken as it stands
+                // where the lists give one (a plain tag).
+                tool::array<element*> rest;
+                tool::slice<html::query_index::entry> listed;
+                html::find_all(nullptr, rest, listed, q.root, sel);
+                ASSERT_TRUE(listed.is_empty() || rest.is_empty()) << what;
+                parts_listed += !listed.is_empty();
+                ASSERT_EQ(listed.length + size_t(rest.size()), size_t(expected.size())) << what;
+                for (int i = 0; i < expected.size(); ++i)
+                    ASSERT_EQ(listed.is_empty() ? rest[i] : listed[size_t(i)].el, expected[i]) << what;
                 ASSERT_EQ(html::find_first(nullptr, q.root, sel, false, false),
                           expected.is_empty() ? nullptr : expected[0])
                     << what;
             }
         }
     }
+    EXPECT_GT(parts_listed, 0);
 }
 
 namespace {

@@ -135,6 +135,17 @@ TEST_F(prototypes, a_query_answers_while_constructors_query_and_remove) {
               "if (e === 'new A') document.getElementById('q3')?.remove(); "
               "return Array.prototype.push.call(this, e); }; 0");
     EXPECT_EQ(eval_text(query), "q1q2q3,AA-,q1q2,true,");
+    // A plain tag is answered from the document's lists as they stand (taken
+    // by a query of another tag asked twice): the same.
+    eval_text("document.body.insertAdjacentHTML('beforeend', '<section><h6 class=a id=h1></h6>"
+              "<h6 class=a id=h2></h6><h6 class=a id=h3></h6></section>'); "
+              "document.querySelectorAll('section'); document.querySelectorAll('section'); 0");
+    eval_text("log.push = function (e) { if (e === 'new A') document.getElementById('h3')?.remove(); "
+              "return Array.prototype.push.call(this, e); }; 0");
+    EXPECT_EQ(eval_text("(() => { const outer = document.querySelectorAll('h6'); delete log.push; "
+                        "return [outer.map(e => e.id).join(''), "
+                        "outer.map(e => e instanceof A ? 'A' : e.parentNode ? '?' : '-').join('')].join(); })()"),
+              "h1h2h3,AA-");
 }
 
 // A class whose constructor removes its own element: the element strays
