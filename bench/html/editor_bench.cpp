@@ -11,6 +11,7 @@
 #include "html/behaviors/textarea.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/layout/text/text_block.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
 #include "osx/text_services.h"
@@ -70,7 +71,7 @@ struct editor_page {
         v = new dirty_view();
         const std::string m = std::string("<style>html, body { margin: 0; height: 100% } body { flow: vertical }"
                                           " #e { height: *; font: 13px 'DejaVu Sans Mono' }</style><body><") +
-                              tag + " id=e maxlength=100000000></" + tag + "></body>";
+                              tag + " id=e spellcheck=false maxlength=100000000></" + tag + "></body>";
         v->load_html(tool::bytes((const unsigned char*)m.data(), m.size()), tool::string("file:///bench/e.htm"));
         v->on_size({html_bench::page_width, html_bench::page_height});
         v->commit_update(false);
@@ -120,6 +121,7 @@ void BM_textarea_key(benchmark::State& state) {
     page.set(text_of(int(state.range(0))));
     page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
     page.settle();
+    const uint64_t shaped = html::text_block::flows_set_up, flowed = html::text_block::flows_laid_out;
     for (auto _ : state) {
         if (!page.v->on_key(html::KEY_CHAR, 'a', 0, 0)) {
             state.SkipWithError("the letter was not handled");
@@ -128,6 +130,10 @@ void BM_textarea_key(benchmark::State& state) {
         page.settle();
     }
     state.counters["lines"] = double(state.range(0));
+    // Whole shapings and passes a key cost: none shaped whole once the text
+    // is laid out in place.
+    state.counters["shaped"] = double(html::text_block::flows_set_up - shaped) / double(state.iterations());
+    state.counters["flowed"] = double(html::text_block::flows_laid_out - flowed) / double(state.iterations());
 }
 BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(5)->Unit(benchmark::kMillisecond);
 
