@@ -115,15 +115,19 @@ void BM_textarea_caret_blink(benchmark::State& state) {
 }
 BENCHMARK(BM_textarea_caret_blink)->Arg(20)->Arg(14843)->Arg(74213)->Unit(benchmark::kMicrosecond);
 
-// A letter typed on the second line, laid out and repainted.
+// A key typed on the second line, laid out and repainted: the letters and
+// spaces of a sentence, as a typist's words.
 void BM_textarea_key(benchmark::State& state) {
+    static const char typed[] = "the quick brown fox jumps over the lazy dog ";
     editor_page page("textarea");
     page.set(text_of(int(state.range(0))));
     page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
     page.settle();
     const uint64_t shaped = html::text_block::flows_set_up, flowed = html::text_block::flows_laid_out;
+    size_t next = 0;
     for (auto _ : state) {
-        if (!page.v->on_key(html::KEY_CHAR, 'a', 0, 0)) {
+        const char c = typed[next++ % (sizeof typed - 1)];
+        if (!page.v->on_key(html::KEY_CHAR, c, 0, 0)) {
             state.SkipWithError("the letter was not handled");
             break;
         }
@@ -135,7 +139,7 @@ void BM_textarea_key(benchmark::State& state) {
     state.counters["shaped"] = double(html::text_block::flows_set_up - shaped) / double(state.iterations());
     state.counters["flowed"] = double(html::text_block::flows_laid_out - flowed) / double(state.iterations());
 }
-BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // The whole text set as a value, laid out and painted: a <textarea>'s value
 // beside a <plaintext>'s content.
