@@ -12,7 +12,9 @@ namespace html::tflow {
 
 text_run::text_run() = default;
 text_run::text_run(const text_run&) = default;
+text_run::text_run(text_run&&) noexcept = default;
 text_run& text_run::operator=(const text_run&) = default;
+text_run& text_run::operator=(text_run&&) noexcept = default;
 text_run::~text_run() = default;
 
 element* text_run::get_element() const { return node ? node->element_of() : nullptr; }
@@ -35,7 +37,9 @@ gool::font* text_run::get_used_font(view& v) {
 
 glyph_run::glyph_run() = default;
 glyph_run::glyph_run(const glyph_run&) = default;
+glyph_run::glyph_run(glyph_run&&) noexcept = default;
 glyph_run& glyph_run::operator=(const glyph_run&) = default;
+glyph_run& glyph_run::operator=(glyph_run&&) noexcept = default;
 glyph_run::~glyph_run() = default;
 
 element* glyph_run::get_element() const { return node ? node->element_of() : nullptr; }

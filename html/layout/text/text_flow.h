@@ -71,7 +71,9 @@ constexpr uint16_t LEVEL_RUN_FLAG = 0x2000;
 struct text_run {
     text_run();
     text_run(const text_run&);
+    text_run(text_run&&) noexcept;
     text_run& operator=(const text_run&);
+    text_run& operator=(text_run&&) noexcept;
     ~text_run();
 
     uint32_t end() const { return start + length; }
@@ -109,7 +111,11 @@ struct cluster_position_t {
 struct glyph_run {
     glyph_run();
     glyph_run(const glyph_run&);
+    // Moved without touching the counts of the objects held: a long text's
+    // lines shift their runs on every edit.
+    glyph_run(glyph_run&&) noexcept;
     glyph_run& operator=(const glyph_run&);
+    glyph_run& operator=(glyph_run&&) noexcept;
     ~glyph_run();
 
     element* get_element() const;
