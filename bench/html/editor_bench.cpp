@@ -1,8 +1,10 @@
 // The editors on a view that shapes text, as a window runs them: a focused
 // <textarea> of 20 lines, 1 MB and 5 MB whose caret blinks (the timer, then
-// the repaint of what it asked for), a letter typed into it, and the same
-// text set as a <plaintext>'s content. The blink's cost must not follow the
-// text's length; the others are the figures compared with a browser.
+// the repaint of what it asked for), a letter typed into it, a line break
+// typed and taken back, and the same text set as a <plaintext>'s content.
+// The blink's cost must not follow the text's length, and a key's follows
+// the paragraphs it changes; the others are the figures compared with a
+// browser.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +142,30 @@ void BM_textarea_key(benchmark::State& state) {
     state.counters["flowed"] = double(html::text_block::flows_laid_out - flowed) / double(state.iterations());
 }
 BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// A line break typed on the second line, then taken back with Backspace:
+// a paragraph split and joined, laid out and repainted each time.
+void BM_textarea_line_break(benchmark::State& state) {
+    editor_page page("textarea");
+    page.set(text_of(int(state.range(0))));
+    page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
+    page.v->on_key(0, html::KEY_RIGHT, 0, 0);
+    page.settle();
+    const uint64_t shaped = html::text_block::flows_set_up;
+    bool back = false;
+    for (auto _ : state) {
+        const bool done = back ? page.v->on_key(0, html::KEY_BACKSPACE, 0, 0) : page.v->on_key(0, html::KEY_ENTER, 0, 0);
+        if (!done) {
+            state.SkipWithError("the key was not handled");
+            break;
+        }
+        back = !back;
+        page.settle();
+    }
+    state.counters["lines"] = double(state.range(0));
+    state.counters["shaped"] = double(html::text_block::flows_set_up - shaped) / double(state.iterations());
+}
+BENCHMARK(BM_textarea_line_break)->Arg(20)->Arg(74213)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The whole text set as a value, laid out and painted: a <textarea>'s value
 // beside a <plaintext>'s content.
