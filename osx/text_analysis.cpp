@@ -38,12 +38,6 @@ void clear_flow(text_flow& flow) {
     flow.glyph_offsets.clear();
 }
 
-// Zs; Latin-1 answered without the tables, which are searched per property.
-bool is_space_separator(unsigned c) {
-    if (c < 0x100) return c == 0x20 || c == 0xA0;
-    return tool::ucisprop(c, 0x2040, 0);
-}
-
 // Marks, format and control characters stay in the font of the character
 // before them. Below U+0300 those are the controls and U+00AD.
 bool follows_previous_font(unsigned cp) {
@@ -390,32 +384,18 @@ bool text_analysis::analyze_line_breakpoints(html::view* v) {
     breakpoints.size(int(text.length));
     LINE_BREAKPOINT* bp = breakpoints.head();
     const LINE_BREAKPOINT none = BREAK_PROHIBITED | (BREAK_PROHIBITED << 2);
-    bool prev_space = false;
     for (size_t i = 0; i < text.length; ++i) {
         if (v && (i & 0xFFFF) == 0xFFFF && html::long_work_cut(v, 256)) return false;
         char16_t c = text[i];
         // Tabs are white space too: a preserved tab is a breakable space
-        // whose width line breaking computes.
+        // whose width line breaking computes. A no-break space is white
+        // space that glues: "two&nbsp;three" is one word to line breaking.
         bool white = c == u'\t' || is_space_separator(c);
-        // A no-break space is white space that glues: "two&nbsp;three" is
-        // one word to line breaking, and a break may come before it after
-        // ordinary spaces.
-        bool space = white && !html::is_no_break_space(c);
         LINE_BREAKPOINT b = none;
         if (white) b |= BREAKPOINT_WHITE_SPACE;
         if (c == 0xAD) b |= BREAKPOINT_SOFT_HYPHEN;
-        if (i > 0) {
-            char16_t p = text[i - 1];
-            if (prev_space && !space) {
-                bp[i - 1] = with_break_after(bp[i - 1], BREAK_ALLOWED);
-                b = with_break_before(b, BREAK_ALLOWED);
-            } else if ((p == 0x0D && c != 0x0A) || p == 0x0A) {
-                bp[i - 1] = with_break_after(bp[i - 1], BREAK_MANDATORY);
-                b = with_break_before(b, BREAK_ALLOWED);
-            }
-        }
+        if (i > 0) break_pair(bp[i - 1], b, text[i - 1], c);
         bp[i] = b;
-        prev_space = space;
     }
     return true;
 }

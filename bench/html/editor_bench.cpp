@@ -1,8 +1,10 @@
 // The editors on a view that shapes text, as a window runs them: a focused
 // <textarea> of 20 lines, 1 MB and 5 MB whose caret blinks (the timer, then
-// the repaint of what it asked for), a letter typed into it, and the same
-// text set as a <plaintext>'s content. The blink's cost must not follow the
-// text's length; the others are the figures compared with a browser.
+// the repaint of what it asked for), a letter typed into it, a line break
+// typed and taken back, and the same text set as a <plaintext>'s content.
+// The blink's cost must not follow the text's length, and a key's follows
+// the paragraphs it changes; the others are the figures compared with a
+// browser.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include "html/behaviors/textarea.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/layout/text/text_block.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
 #include "osx/text_services.h"
@@ -70,7 +73,7 @@ struct editor_page {
         v = new dirty_view();
         const std::string m = std::string("<style>html, body { margin: 0; height: 100% } body { flow: vertical }"
                                           " #e { height: *; font: 13px 'DejaVu Sans Mono' }</style><body><") +
-                              tag + " id=e maxlength=100000000></" + tag + "></body>";
+                              tag + " id=e spellcheck=false maxlength=100000000></" + tag + "></body>";
         v->load_html(tool::bytes((const unsigned char*)m.data(), m.size()), tool::string("file:///bench/e.htm"));
         v->on_size({html_bench::page_width, html_bench::page_height});
         v->commit_update(false);
@@ -114,22 +117,55 @@ void BM_textarea_caret_blink(benchmark::State& state) {
 }
 BENCHMARK(BM_textarea_caret_blink)->Arg(20)->Arg(14843)->Arg(74213)->Unit(benchmark::kMicrosecond);
 
-// A letter typed on the second line, laid out and repainted.
+// A key typed on the second line, laid out and repainted: the letters and
+// spaces of a sentence, as a typist's words.
 void BM_textarea_key(benchmark::State& state) {
+    static const char typed[] = "the quick brown fox jumps over the lazy dog ";
     editor_page page("textarea");
     page.set(text_of(int(state.range(0))));
     page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
     page.settle();
+    const uint64_t shaped = html::text_block::flows_set_up, flowed = html::text_block::flows_laid_out;
+    size_t next = 0;
     for (auto _ : state) {
-        if (!page.v->on_key(html::KEY_CHAR, 'a', 0, 0)) {
+        const char c = typed[next++ % (sizeof typed - 1)];
+        if (!page.v->on_key(html::KEY_CHAR, c, 0, 0)) {
             state.SkipWithError("the letter was not handled");
             break;
         }
         page.settle();
     }
     state.counters["lines"] = double(state.range(0));
+    // Whole shapings and passes a key cost: none shaped whole once the text
+    // is laid out in place.
+    state.counters["shaped"] = double(html::text_block::flows_set_up - shaped) / double(state.iterations());
+    state.counters["flowed"] = double(html::text_block::flows_laid_out - flowed) / double(state.iterations());
 }
-BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// A line break typed on the second line, then taken back with Backspace:
+// a paragraph split and joined, laid out and repainted each time.
+void BM_textarea_line_break(benchmark::State& state) {
+    editor_page page("textarea");
+    page.set(text_of(int(state.range(0))));
+    page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
+    page.v->on_key(0, html::KEY_RIGHT, 0, 0);
+    page.settle();
+    const uint64_t shaped = html::text_block::flows_set_up;
+    bool back = false;
+    for (auto _ : state) {
+        const bool done = back ? page.v->on_key(0, html::KEY_BACKSPACE, 0, 0) : page.v->on_key(0, html::KEY_ENTER, 0, 0);
+        if (!done) {
+            state.SkipWithError("the key was not handled");
+            break;
+        }
+        back = !back;
+        page.settle();
+    }
+    state.counters["lines"] = double(state.range(0));
+    state.counters["shaped"] = double(html::text_block::flows_set_up - shaped) / double(state.iterations());
+}
+BENCHMARK(BM_textarea_line_break)->Arg(20)->Arg(74213)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The whole text set as a value, laid out and painted: a <textarea>'s value
 // beside a <plaintext>'s content.

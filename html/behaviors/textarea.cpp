@@ -219,6 +219,12 @@ bool textarea_ctl::set_text(view& v, element& el, tool::wchars s) {
 }
 
 void textarea_ctl::update(view& v, element* el) {
+    const edit_range e = edited;
+    edited = {};
+    update(v, el, e);
+}
+
+void textarea_ctl::update(view& v, element* el, const edit_range& edited) {
     const html::style* st = el->get_style(v);
     const bool sized_by_content =
         st && (width_by_content(st->width) || width_by_content(st->min_width) || width_by_content(st->max_width) ||
@@ -231,7 +237,13 @@ void textarea_ctl::update(view& v, element* el) {
         el->enqueue_style_change(&v, CHANGE_DIMENSION);
     } else {
         v.refresh(el, recti());
-        el->drop_content_layout(&v);
+        // An edit of the text lays out again only the lines it touched.
+        text* t = text_node();
+        const bool in_place = edited.at >= 0 && t && el == self &&
+                              text_block::note_edit(v, *el, *t, uint32_t(to_shown(edited.at)),
+                                                    uint32_t(to_shown(edited.at + edited.removed) - to_shown(edited.at)),
+                                                    uint32_t(to_shown(edited.at + edited.inserted) - to_shown(edited.at)));
+        if (!in_place) el->drop_content_layout(&v);
         el->check_layout(v);
         check_empty(v, el);
         element* p = el->parent_element();
@@ -369,6 +381,7 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& at, tool::wchars s, bool r
     if (!t->marks.is_empty() && t->marks.size() > o) {
         for (int i = 0; i < count; ++i) t->marks.insert(o, nullptr);
     }
+    edited = {o, 0, count};
     update(v, self);
     at = bookmark(t, to_shown(o + count) - 1, true);
     if (record) {
@@ -395,6 +408,7 @@ bookmark textarea_ctl::remove_chars_at(view& v, bookmark from, bookmark to, bool
     if (t->marks.size() > a) {
         for (int i = a; i < b && i < t->marks.size(); ++i) t->marks.remove(a);
     }
+    edited = {a, b - a, 0};
     update(v, self);
     rq_spell_check(v);
     return text_pos(a);
@@ -489,8 +503,6 @@ bool textarea_ctl::delete_char(view& v, int dir) {
     cached_type = UNDEFINED_TYPE;
     notify_changed(v, reason);
     v.refresh(self, recti());
-    self->drop_layout(&v);
-    self->check_layout(v);
     self->commit_measure(v);
     update_caret(v);
     return true;

@@ -163,6 +163,8 @@ public:
     virtual bool ime_allowed(element* el);
     // Normalises the content first: the first text node's characters.
     virtual tool::array<char16_t>* edit_buffer(view& v, element* el);
+    // Lays the element out again after its text changed; after an edit
+    // (insert_chars_at, remove_chars_at) only the lines the edit touched.
     virtual void update(view& v, element* el);
     virtual void check_empty(view& v, element* el);
     // Editable, and the element (or, when current, its parent) owns the focus.
@@ -319,6 +321,14 @@ private:
     bool limit(tool::array<char16_t>& text, int kept) const;
     // Compiles the filter into the table when it changed.
     bool in_filter(const tool::ustring& filter, uint32_t c);
+
+    // The characters [at, at + removed) of chars() that became [at, at +
+    // inserted) since the last update; at -1 for none known.
+    struct edit_range {
+        int at = -1, removed = 0, inserted = 0;
+    };
+    void update(view& v, element* el, const edit_range& edited);
+    edit_range edited;
 
     // Oldest first: below undo_position the edits done, from it on those undone.
     tool::array<tool::handle<action>> history;

@@ -12,17 +12,20 @@
 namespace html::tflow {
 
 void text_flow::calc_min_max(view& v, element& el, int& min_width, int& max_width) {
+    calc_min_max(v, el, 0, uint32_t(chars.size()), min_width, max_width);
+}
+
+void text_flow::calc_min_max(view& v, element& el, uint32_t from_pos, uint32_t n, int& min_width, int& max_width) {
     min_width = max_width = 0;
-    if (runs.is_empty()) return;
+    if (runs.is_empty() || from_pos >= n) return;
     const style* s = el.style.get();
     int ws = s && s->white_space.is_defined() ? s->white_space.raw() : 0;
     bool lines_only = ws == 1 || ws == 2; // nowrap and pre end lines only at mandatory breaks
     bool any_break = s && ((s->word_wrap.is_defined() && s->word_wrap.raw() == 1) ||
                            (s->word_break.is_defined() && s->word_break.raw() == 2));
-    uint32_t n = uint32_t(chars.size());
     tab_column = {};
     cluster_position_t line_start, from, to;
-    set_cluster_position(line_start, 0);
+    set_cluster_position(line_start, from_pos);
     from = line_start;
     float c = 0, m = 0, t = 0, widest = 0;
     while (from.pos < n) {

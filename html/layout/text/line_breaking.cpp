@@ -250,13 +250,27 @@ int text_flow::flow_text(view& v, element& el) {
     // Lines stand in the element's content box: only the border and padding
     // that box-sizing puts inside it frame them; the outer ones are the
     // parent's to place.
-    int y = inner_side(*this, SIDE_TOP);
+    cluster_position_t start;
+    set_cluster_position(start, 0);
+    int y = flow_lines(v, el, wrap, trim, start, uint32_t(chars.size()), inner_side(*this, SIDE_TOP));
+    y = length_sum(y, inner_side(*this, SIDE_BOTTOM));
+    // What the lines hold is kept until the next pass without room to
+    // grow, and the line builder's scratch order goes.
+    trim_room(glyph_runs);
+    trim_room(lines);
+    trim_room(used_advances);
+    if (inline_set) trim_room(inline_set->fragments);
+    run_order.clear();
+    in_flow = was_in_flow;
+    return y;
+}
+
+int text_flow::flow_lines(view& v, element& el, bool wrap, bool trim, cluster_position_t start, uint32_t stop,
+                          int y) {
     uint32_t n = uint32_t(chars.size());
     element_list left, right;
     inline_el_list flexible;
-    cluster_position_t start;
-    set_cluster_position(start, 0);
-    while (start.pos < n) {
+    while (start.pos < stop && start.pos < n) {
         left.clear(), right.clear(), flexible.clear();
         cluster_position_t end;
         x_range range;
@@ -280,15 +294,6 @@ int text_flow::flow_text(view& v, element& el) {
         for (auto& f : right) v.push_right(f.get(), y, &el);
         start = end;
     }
-    y = length_sum(y, inner_side(*this, SIDE_BOTTOM));
-    // What the lines hold is kept until the next pass without room to
-    // grow, and the line builder's scratch order goes.
-    trim_room(glyph_runs);
-    trim_room(lines);
-    trim_room(used_advances);
-    if (inline_set) trim_room(inline_set->fragments);
-    run_order.clear();
-    in_flow = was_in_flow;
     return y;
 }
 

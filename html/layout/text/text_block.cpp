@@ -108,6 +108,7 @@ text_block::layout_data* text_block::get_layout_data(view& v, element& el) {
     if (!data_of(el)) retype(el);
     layout_data* f = data_of(el);
     if (f->analysed || f->in_flow) return f;
+    if (f->edit && f->reshape_edit(v, el)) return f;
     node_list nodes;
     el.get_nodes(v, nodes);
     init(v, el, nodes.items());
@@ -201,7 +202,7 @@ void text_block::calc_intrinsic_widths(view& v, element& el) const {
         el.measure_borders_y(v, container);
     }
     int mn = 0, mx = 0;
-    f->calc_min_max(v, el, mn, mx);
+    if (!(f->edit && f->edited_min_max(v, el, mn, mx))) f->calc_min_max(v, el, mn, mx);
     // Like the content height, the intrinsic widths hold only the inner
     // border and padding: the outer ones are added by whoever places the box.
     int extra = inner_extras(*f, SIDE_LEFT, SIDE_RIGHT);
@@ -209,20 +210,45 @@ void text_block::calc_intrinsic_widths(view& v, element& el) const {
     f->max_content_width = length_sum(mx, extra);
 }
 
+namespace {
+
+// The width the lines are flowed at: the client width, at least the
+// min-content width unless the text overflows unseen, and at least the
+// max-content width when lines do not wrap.
+int flow_width(view& v, element& el, const text_block::layout_data& f, bool with_max) {
+    const recti client = el.client_rect(v);
+    int avail = std::abs(client.e.x - client.s.x);
+    if (style_code(el.style->overflow_x, 0) != OVERFLOW_NONE) avail = std::max(avail, pos_value(f.min_content_width));
+    const int ws = style_code(el.style->white_space, 0);
+    if (with_max && (ws == 1 || ws == 2)) avail = std::max(avail, pos_value(f.max_content_width));
+    return avail;
+}
+
+} // namespace
+
+bool text_block::note_edit(view& v, element& el, node& n, uint32_t at, uint32_t removed, uint32_t inserted) {
+    layout_data* f = data_of(el);
+    // The lines must be those of the shaped text: flowed since it was shaped.
+    if (!f || el.kind != &instance() || is_off(el) || (!f->edit && f->min_content_height == UNDEFINED_INT))
+        return false;
+    const int extra = inner_extras(*f, SIDE_LEFT, SIDE_RIGHT);
+    auto raw = [&](int w) { return w == UNDEFINED_INT ? -1 : std::max(0, w - extra); };
+    const int width = flow_width(v, el, *f, true);
+    const bool first = !f->edit;
+    if (!f->note_edit(n, at, removed, inserted, raw(f->min_content_width), raw(f->max_content_width))) return false;
+    if (first) f->edit->flowed_width = width;
+    el.drop_minmax_dim();
+    return true;
+}
+
 int text_block::layout_width(view& v, element& el, int width) const {
     tool::handle<style> hold_style(el.style);
     flow_hold f(get_layout_data(v, el));
     if (f->in_flow || is_off(el)) return 0;
     f->width = width;
-    recti client = el.client_rect(v);
     // The text takes at least its min-content width, measured first when
     // unknown so that the first pass flows at the same width as the next.
-    auto available = [&] {
-        int avail = std::abs(client.e.x - client.s.x);
-        if (style_code(el.style->overflow_x, 0) != OVERFLOW_NONE)
-            avail = std::max(avail, pos_value(f->min_content_width));
-        return avail;
-    };
+    auto available = [&] { return flow_width(v, el, *f, false); };
     bool measured = f->min_content_width == UNDEFINED_INT;
     if (measured) calc_intrinsic_widths(v, el);
     int avail = available();
@@ -244,8 +270,11 @@ int text_block::layout_width(view& v, element& el, int width) const {
     if (ws == 1 || ws == 2) avail = std::max(avail, pos_value(f->max_content_width));
     f->laid_out_width = avail;
     f->laid_out_height = 0;
+    // An edit flows its own paragraphs again when the width holds.
     flows_laid_out.fetch_add(1, std::memory_order_relaxed);
-    int h = f->flow_text(v, el);
+    int h = f->edit && f->edit->flowed_width == avail ? f->reflow_edit(v, el) : -1;
+    f->edit.reset();
+    if (h < 0) h = f->flow_text(v, el);
     if (floats_ctx* fc = el.layout->fctx.get(); fc && !fc->is_empty())
         h = std::max(h, fc->get_max_y(v, &el, CLEAR_BOTH));
     v.bfc = previous;

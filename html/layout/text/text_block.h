@@ -113,6 +113,12 @@ public:
     bool get_last_line_metrics(view& v, element& el, int& y, int& height, int& baseline) const override;
     // Forgets the shaped content (kept while the flow is flowed or hit-tested).
     static void drop_content_layout(view& v, element& el);
+    // The characters [at, at + removed) of the text node n, laid out in
+    // the block, became [at, at + inserted) (the node holds the change):
+    // unlike a drop of the content layout, the next layout shapes and flows
+    // again only the paragraphs the edit touched. False, and nothing done,
+    // when the block is not laid out or cannot take the edit so.
+    static bool note_edit(view& v, element& el, node& n, uint32_t at, uint32_t removed, uint32_t inserted);
     // Forgets the lines and measures but keeps the shaped content, for a
     // change of the box alone (its borders, paddings, margins or sizes):
     // the next layout flows the same text at the new width. False, and

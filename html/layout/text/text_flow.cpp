@@ -12,7 +12,9 @@ namespace html::tflow {
 
 text_run::text_run() = default;
 text_run::text_run(const text_run&) = default;
+text_run::text_run(text_run&&) noexcept = default;
 text_run& text_run::operator=(const text_run&) = default;
+text_run& text_run::operator=(text_run&&) noexcept = default;
 text_run::~text_run() = default;
 
 element* text_run::get_element() const { return node ? node->element_of() : nullptr; }
@@ -35,7 +37,9 @@ gool::font* text_run::get_used_font(view& v) {
 
 glyph_run::glyph_run() = default;
 glyph_run::glyph_run(const glyph_run&) = default;
+glyph_run::glyph_run(glyph_run&&) noexcept = default;
 glyph_run& glyph_run::operator=(const glyph_run&) = default;
+glyph_run& glyph_run::operator=(glyph_run&&) noexcept = default;
 glyph_run::~glyph_run() = default;
 
 element* glyph_run::get_element() const { return node ? node->element_of() : nullptr; }
@@ -106,6 +110,7 @@ text_flow::~text_flow() = default;
 
 void text_flow::drop() {
     analysed = false;
+    edit.reset();
     uncount_widths();
     box_placed = false;
     min_content_width = min_content_height = UNDEFINED_INT;
@@ -127,6 +132,9 @@ void text_flow::drop() {
 
 bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>> content) {
     nodes = content;
+    // The lines of the text before are no longer those of this one.
+    edit.reset();
+    min_content_height = max_content_height = UNDEFINED_INT;
     // The flow lays out what it holds: its nodes (generated parts included),
     // and the inline blocks inside its inline spans; children it does not
     // hold directly are laid out through their span.
@@ -151,7 +159,22 @@ bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>
     // A flow is shaped once and laid out again and again: its arrays keep
     // no room to grow. Most hold a few items, for which growth keeps room
     // for four, and a page of many short paragraphs would hold that room
-    // in each. Offsets that are all zero read as an empty array.
+    // in each.
+    drop_plain_maps();
+    used_advances.clear();
+    trim_room(nodes);
+    trim_room(chars);
+    trim_room(runs);
+    trim_room(breakpoints);
+    trim_room(cluster_map);
+    trim_room(glyphs);
+    trim_room(advances);
+    trim_room(glyph_offsets);
+    return done;
+}
+
+void text_flow::drop_plain_maps() {
+    // Offsets that are all zero read as an empty array.
     bool offset = false;
     for (const gool::geom::point_t<float>& o : glyph_offsets) offset = offset || o.x != 0 || o.y != 0;
     if (!offset) glyph_offsets.clear();
@@ -164,16 +187,6 @@ bool text_flow::setup(view& v, element& el, tool::slice<tool::handle<html::node>
         for (uint32_t p = r.start; identity && p < r.end(); ++p) identity = cluster_map[int(p)] == p - r.start;
     }
     if (identity) cluster_map.clear();
-    used_advances.clear();
-    trim_room(nodes);
-    trim_room(chars);
-    trim_room(runs);
-    trim_room(breakpoints);
-    trim_room(cluster_map);
-    trim_room(glyphs);
-    trim_room(advances);
-    trim_room(glyph_offsets);
-    return done;
 }
 
 void text_flow::apply_letter_spacing(view& v, element& el) {

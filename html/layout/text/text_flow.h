@@ -71,7 +71,9 @@ constexpr uint16_t LEVEL_RUN_FLAG = 0x2000;
 struct text_run {
     text_run();
     text_run(const text_run&);
+    text_run(text_run&&) noexcept;
     text_run& operator=(const text_run&);
+    text_run& operator=(text_run&&) noexcept;
     ~text_run();
 
     uint32_t end() const { return start + length; }
@@ -109,7 +111,11 @@ struct cluster_position_t {
 struct glyph_run {
     glyph_run();
     glyph_run(const glyph_run&);
+    // Moved without touching the counts of the objects held: a long text's
+    // lines shift their runs on every edit.
+    glyph_run(glyph_run&&) noexcept;
     glyph_run& operator=(const glyph_run&);
+    glyph_run& operator=(glyph_run&&) noexcept;
     ~glyph_run();
 
     element* get_element() const;
@@ -267,6 +273,9 @@ public:
     // Stores the nodes and has the view shape them; applies letter spacing
     // when a run's style has some. Answers what the view answered.
     bool setup(view& v, element& el, tool::slice<tool::handle<html::node>> nodes);
+    // Empties the cluster map when it is the plain one and the glyph
+    // offsets when all are zero, as an empty array reads.
+    void drop_plain_maps();
     // Adds each cluster's letter spacing to its last glyph's advance.
     void apply_letter_spacing(view& v, element& el);
     // Starts a layout pass: no glyph runs, no lines, used advances as shaped.
@@ -326,6 +335,9 @@ public:
     // Lays the flow out into lines; answers the content height (inner
     // offsets included), 0 for an empty flow.
     int flow_text(view& v, element& el);
+    // Appends the lines from `start` on until one ends at or after `stop`,
+    // the first at `y`; answers the y below the last.
+    int flow_lines(view& v, element& el, bool wrap, bool trim, cluster_position_t start, uint32_t stop, int y);
     // Chooses the bricks of one line starting at `start` (floats met are
     // placed now or deferred below the line); true when something was taken.
     // `end` is after the last brick examined; `line_width` excludes the last
@@ -373,6 +385,8 @@ public:
 
     // ---- Intrinsic widths and flexible inline blocks (intrinsic_widths.cpp).
     void calc_min_max(view& v, element& el, int& min_width, int& max_width);
+    // The same over the characters [from, to), `from` a line's start.
+    void calc_min_max(view& v, element& el, uint32_t from, uint32_t to, int& min_width, int& max_width);
     // Shares the line's free width among its flexible inline blocks; their
     // placeholders' used advances and the line width follow.
     void flex_children(view& v, element& el, int left, int right, const cluster_position_t& start,
@@ -422,6 +436,49 @@ public:
         return used_advances[int(g)];
     }
 
+    // ---- Edits laid out in place (text_edit.cpp). When the characters of
+    // one text node change, the next layout shapes and flows again only the
+    // paragraphs the change touched (a paragraph ends after a line feed);
+    // the runs, glyphs and lines of the others stay, shifted. Anything the
+    // flow cannot take so (inline elements or boxes, floats, text that
+    // flattens to another length) is laid out whole, as before.
+    // `removed` characters at `at` became `inserted` ones.
+    struct text_edit {
+        uint32_t at = 0, removed = 0, inserted = 0;
+        // The edit `next`, made in the text this one left, joins it.
+        void merge(const text_edit& next);
+    };
+    struct pending_edit {
+        tool::handle<html::node> node;
+        text_edit shape; // against the shaped arrays, while shape_pending
+        text_edit lines; // against the lines of the last pass
+        bool shape_pending = false;
+        // The raw intrinsic widths before (-1 unknown), and the widest of
+        // the paragraphs shaped away.
+        int32_t old_min = -1, old_max = -1, removed_min = 0, removed_max = 0;
+        uint32_t glyphs_laid_out = 0; // the glyphs the last pass laid out
+        int32_t flowed_width = -1;    // the width the last pass flowed at
+    };
+    // Notes that the node's characters [at, at + removed) became [at, at +
+    // inserted) (offsets into its text, which holds the change) and forgets
+    // the intrinsic widths; `raw_min` and `raw_max` are those widths without
+    // inner extras, -1 when unknown. False, and nothing noted, when the flow
+    // is not laid out or cannot take an edit in place.
+    bool note_edit(html::node& n, uint32_t at, uint32_t removed, uint32_t inserted, int raw_min, int raw_max);
+    // Shapes the noted paragraphs again into the arrays; false (the edit
+    // forgotten) when the flow must be shaped whole.
+    bool reshape_edit(view& v, element& el);
+    // The intrinsic widths after a reshaped edit; false when they must be
+    // measured over the whole text.
+    bool edited_min_max(view& v, element& el, int& min_width, int& max_width);
+    // Flows the noted paragraphs again at the last pass's width; answers
+    // the content height, or -1 (the edit forgotten) when the flow must be
+    // laid out whole.
+    int reflow_edit(view& v, element& el);
+    // Recomputes the break flags between text[i - 1] and text[i].
+    void rebreak_pair(uint32_t i);
+    std::unique_ptr<pending_edit> edit;
+
     // Flags first: a flow is held per paragraph, and the fields are packed
     // to keep its block small.
     bool analysed = false;
@@ -452,6 +509,16 @@ public:
     // The visual order of the runs of the line being built, reused line after line.
     tool::array<uint32_t> run_order;
 };
+
+// A space separator (Zs).
+bool is_space_separator(unsigned c);
+// A space that allows a break after it when a non-space follows: a tab or a
+// space separator (Zs) other than the gluing ones.
+bool is_breaking_space(char16_t c);
+// Sets the break flags that the pair p, c asks for: after a breakable space
+// before a non-space a break is allowed, after a line end (CR LF counts once)
+// it is mandatory.
+void break_pair(LINE_BREAKPOINT& before, LINE_BREAKPOINT& at, char16_t p, char16_t c);
 
 // Used text alignment: 1 left, 2 center, 3 right, 4 justify.
 unsigned used_text_align(const style& s);

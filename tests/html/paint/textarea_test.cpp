@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "sdk/eom_passport.h"
@@ -19,6 +20,7 @@
 #include "html/dom/document_commands.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/layout/text/text_block.h"
 #include "html/layout/text_marks.h"
 #include "html/view/clipboard.h"
 #include "gool/name.h"
@@ -1272,6 +1274,77 @@ TEST_F(spelling, undo_paste_and_spell_check_figures) {
     std::printf("textarea: undo of 10,000 steps %.0f ms, paste of 1 MB %.0f ms, spell check of 100 KB %.0f ms\n",
                 undo_ms, paste_ms, spell_ms);
     EXPECT_LT(undo_ms, 120e3);
+}
+
+// What the area's text lays out to: its characters and break flags, glyphs
+// and advances, glyph runs and lines, and its content height.
+std::string laid_out(html::view& v, element& el) {
+    el.commit_measure(v);
+    const html::text_block::layout_data* f = html::text_block::data_of(el);
+    if (!f) return "<no flow>";
+    std::ostringstream o;
+    o << "height " << el.content_dim().y << " chars " << f->chars.size() << "\n";
+    for (int i = 0; i < f->chars.size(); ++i) o << int(f->breakpoints[i]) << (i % 64 == 63 ? "\n" : " ");
+    o << "\nglyphs";
+    for (int g = 0; g < f->glyphs.size(); ++g) o << " " << f->glyphs[g] << ":" << f->used_advance(uint32_t(g));
+    for (const html::tflow::line_info& l : f->lines)
+        o << "\nline " << l.y << "/" << l.height << "/" << l.baseline << " [" << l.start << "," << l.end << ") runs "
+          << l.first_glyph_run << "-" << l.last_glyph_run;
+    for (const html::tflow::glyph_run& r : f->glyph_runs)
+        o << "\nrun " << r.x << " " << r.glyph_start << "+" << r.glyph_count << " line " << r.line << " level "
+          << int(r.level);
+    return o.str();
+}
+
+// Edits of a long text with wrapped paragraphs, tabs, an empty paragraph
+// and right-to-left words shape and flow again only their own paragraphs,
+// and lay out to what the whole text lays out to afresh.
+TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) {
+    std::string text;
+    for (int i = 0; i < 6; ++i)
+        text += "paragraph " + std::to_string(i) + " with\twords that wrap over the width of the area, one "
+                "after another, until it ends\n\nshort \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d line " +
+                std::to_string(i) + "\n";
+    open("spellcheck=false maxlength=0", text, "#t { tab-size: 4 }");
+    focus();
+    struct step {
+        const char* what;
+        std::function<void()> edit;
+        bool in_place;
+    };
+    const step steps[] = {
+        {"a letter inside a wrapped paragraph", [&] { select(40, 40), type(u"x"); }, true},
+        {"a space that moves a word to the next line", [&] { select(25, 25), type(u"    "); }, true},
+        {"a line break splitting a paragraph", [&] { select(60, 60), key(html::KEY_ENTER); }, true},
+        {"a backspace joining two paragraphs", [&] { select(61, 61), run(u"edit:delete-prev"); }, true},
+        {"a tab typed", [&] { select(150, 150), type(u"\t"); }, true},
+        {"a selection across paragraphs typed over", [&] { select(100, 260), type(u"y"); }, true},
+        {"lines pasted into a paragraph", [&] { select(30, 30), ctl->paste(*w, tool::wchars(u"one\ntwo\tthree\n")); }, true},
+        {"the text's end deleted and typed", [&] {
+             select(int(ctl->chars().length), int(ctl->chars().length)), run(u"edit:delete-prev"), type(u"z\nq");
+         }, true},
+        {"the first character deleted", [&] { select(0, 0), run(u"edit:delete-next"); }, true},
+        {"undo and redo", [&] { ctl->undo(*w), ctl->undo(*w), ctl->redo(*w); }, true},
+        {"two edits before a layout", [&] {
+             w->set_focus(nullptr, 0, false);
+             laid_out(*w, *t);
+             select(200, 200);
+             ctl->paste(*w, tool::wchars(u"ab"));
+             select(500, 510);
+             ctl->paste(*w, tool::wchars(u"\n"));
+         }, true},
+    };
+    laid_out(*w, *t);
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        const uint64_t shaped = html::text_block::flows_set_up;
+        s.edit();
+        const std::string edited = laid_out(*w, *t);
+        EXPECT_EQ(html::text_block::flows_set_up - shaped, s.in_place ? 0u : 1u);
+        html::text_block::drop_content_layout(*w, *t);
+        t->drop_minmax_dim();
+        EXPECT_EQ(edited, laid_out(*w, *t));
+    }
 }
 
 } // namespace textarea_test
