@@ -1,11 +1,13 @@
 // The editors on a view that shapes text, as a window runs them: a focused
 // <textarea> of 20 lines, 1 MB and 5 MB whose caret blinks (the timer, then
 // the repaint of what it asked for), a letter typed into it, a line break
-// typed and taken back, and the same text set as a <plaintext>'s content.
-// The blink's cost must not follow the text's length, and a key's follows
-// the paragraphs it changes; the others are the figures compared with a
-// browser.
+// typed and taken back, and the same text set as a <plaintext>'s content,
+// first screen and whole. The blink's cost must not follow the text's
+// length, and a key's follows the paragraphs it changes; the others are the
+// figures compared with a browser.
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -168,7 +170,8 @@ void BM_textarea_line_break(benchmark::State& state) {
 BENCHMARK(BM_textarea_line_break)->Arg(20)->Arg(74213)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 // The whole text set as a value, laid out and painted: a <textarea>'s value
-// beside a <plaintext>'s content.
+// beside a <plaintext>'s content. The plaintext's figure is its first
+// screen: the rest of its lines wait for the slices below.
 void set_text(benchmark::State& state, const char* tag) {
     editor_page page(tag);
     const std::u16string text = text_of(int(state.range(0)));
@@ -183,7 +186,37 @@ void set_text(benchmark::State& state, const char* tag) {
 void BM_textarea_value(benchmark::State& state) { set_text(state, "textarea"); }
 void BM_plaintext_content(benchmark::State& state) { set_text(state, "plaintext"); }
 BENCHMARK(BM_textarea_value)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_plaintext_content)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plaintext_content)->Arg(14843)->Arg(74213)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A <plaintext>'s content opened whole: the first screen, then every slice
+// of waiting lines as the window's timer runs them, each laid out and
+// painted. "slice_max" is the longest slice in milliseconds: it must not
+// grow with the lines made before it.
+void BM_plaintext_content_whole(benchmark::State& state) {
+    editor_page page("plaintext");
+    auto* ed = static_cast<html::behavior::plaintext_ctl*>(page.ed);
+    const std::u16string text = text_of(int(state.range(0)));
+    double slice_max = 0, slices = 0;
+    for (auto _ : state) {
+        page.set(text);
+        while (ed->waiting()) {
+            const auto start = std::chrono::steady_clock::now();
+            ed->on_timer(*page.v, page.e, ed->SLICE_TIMER, html::TIMER_INTERNAL);
+            page.settle();
+            slice_max = std::max(
+                slice_max, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ++slices;
+        }
+        state.PauseTiming();
+        if (ed->line_count() != int(state.range(0)) + 1) state.SkipWithError("lines lost");
+        page.set(u"");
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(state.range(0));
+    state.counters["slice_max"] = slice_max;
+    state.counters["slices"] = slices / double(state.iterations());
+}
+BENCHMARK(BM_plaintext_content_whole)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

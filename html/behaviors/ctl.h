@@ -114,6 +114,9 @@ public:
     }
     // May rewrite the scroll data the element filled in.
     virtual bool get_scroll_data(view& v, element* el, scroll_data& d) { return false; }
+    // A script is about to read boxes of the element: content the behavior
+    // takes in slices is made whole first.
+    virtual bool complete_content(view& v, element* el) { return false; }
     // The element's scrollbars were updated; the first true ends the walk.
     virtual bool on_scrollbars_update(view& v, element* el) { return false; }
 

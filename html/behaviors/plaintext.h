@@ -8,8 +8,15 @@
 // are the plain ones below. Formatting, lists, indentation and tables are
 // off.
 //
+// A large text shows its first screen at once: its first lines are made when
+// it is given, the rest waits as text and is made into lines in slices of a
+// few milliseconds of work while the window answers. What reads the whole
+// text (content, value, line count, saving) answers from the waiting text;
+// what needs its lines (a line by index, selecting all, Ctrl+End, a script
+// reading boxes) makes them all first.
+//
 // Implementation (html/behaviors/plaintext/):
-//   plaintext.cpp  registration, attach, lines in and out, values, emptiness, caret
+//   plaintext.cpp  registration, attach, lines in and out, slices, values, emptiness, caret
 //   editing.cpp    typed and pasted text as lines, line breaks, the clipboard
 //   passport.cpp   the "plaintext" script interface and its text files
 #include "html/behaviors/richtext.h"
@@ -21,6 +28,12 @@ class plaintext_ctl : public richtext_ctl {
 public:
     // Text is cut into lines of at most this many UTF-16 units when loaded.
     static constexpr unsigned MAX_LINE = 24000;
+    // The lines made when a text is given, at most (a first screen).
+    static constexpr unsigned FIRST_LINES = 300, FIRST_UNITS = 32768;
+    // The work a slice of waiting lines aims at, and the pause after it in
+    // which the window paints and takes input.
+    static constexpr unsigned SLICE_MS = 16, SLICE_PAUSE_MS = 1;
+    static constexpr uint64_t SLICE_TIMER = 7; // beside the editor's BLINK_TIMER and SPELL_TIMER
 
     // --- ctl
     const char* behavior_name() const override;
@@ -37,6 +50,10 @@ public:
     bool on_x_method_call(view& v, element* el, tool::chars name, const tool::value* argv, size_t argc,
                           tool::value& result) override;
     eom_passport_t* asset_get_passport() override;
+    void detach(view& v, element* el) override;
+    bool on_timer(view& v, element* el, uint64_t id, unsigned kind) override;
+    // A script reads boxes: the waiting lines are made first.
+    bool complete_content(view& v, element* el) override;
 
     // --- the editor
     void draw_caret(view& v, gool::graphics* g, const caret_metrics& m) override;
@@ -48,15 +65,25 @@ public:
     // places the bookmark at its start (true).
     bool check_empty(view& v, bookmark& b) override;
     bool can_spell_check(view& v) override;
+    // Keys that reach the end of the text (Ctrl+End, Ctrl+A) or edit the last
+    // line made so far find every line made.
+    bool on_key_down(view& v, element* el, event_key& e) override;
+    bool select_all(view& v) override;
 
     // --- lines in and out
-    using richtext_ctl::get_text;
     using richtext_ctl::is_empty;
-    using richtext_ctl::set_text;
+    // The element's text as the rich editor gives it, and text or markup
+    // put in its place: the waiting lines are made or dropped first.
+    bool get_text(view& v, element& el, tool::ustring& out) override;
+    bool set_text(view& v, element& el, tool::wchars text) override;
+    bool set_html(view& v, element& el, tool::bytes html) override;
     // Appends the text's lines (LF, CR or CR LF; runs over MAX_LINE units are
     // cut) to the element and starts a fresh history. Offsets into the text
     // given for both ends select between them, else the caret goes to the start.
     bool set_text(view& v, element& el, tool::wchars text, tool::t_value<int> anchor_at,
+                  tool::t_value<int> caret_at);
+    // The same with a text the editor may keep as it is while its lines wait.
+    bool set_text(view& v, element& el, const tool::ustring& text, tool::t_value<int> anchor_at,
                   tool::t_value<int> caret_at);
     // The lines joined by the line break the text came with; a childless
     // line is an empty line.
@@ -70,6 +97,12 @@ public:
                     tool::t_value<int>& caret_at) const;
     // Every child empty (lines by their own test) or blank text (U+00A0 is content).
     bool is_empty() const;
+
+    // --- text waiting to be made into lines
+    bool waiting() const { return waiting_at < waiting_text.length(); }
+    // Makes every waiting line now (their layout follows with the next
+    // update); true when some were waiting.
+    bool make_waiting_lines();
 
     // --- editing (editing.cpp)
     bool do_insert_chars(view& v, tool::handle<action> a, bookmark start, bookmark end, tool::wchars text) override;
@@ -114,6 +147,25 @@ public:
 private:
     // Takes the line break convention of a whole text.
     void take_line_break(tool::wchars text);
+    // Appends lines of the waiting text to the element, whole lines of at
+    // least `units` UTF-16 units in all (at most `lines` of them), and the
+    // empty last line of a text that ends with a break once nothing waits;
+    // through the view when there is one, so that only the new lines are
+    // laid out.
+    void make_lines(element& el, view* v, size_t units, size_t lines);
+    // Appends the waiting text's lines joined by line_break(), after one.
+    void append_waiting_text(tool::array<char16_t>& out) const;
+    int waiting_line_count() const;
+    void drop_waiting();
+    tool::ustring waiting_text; // shared with the text given, never copied
+    size_t waiting_at = 0;
+    bool waiting_ended = false;         // the last line cut ended at a break
+    mutable int waiting_lines = -1;     // counted when first asked
+    size_t slice_units = 0;             // what one slice takes, from the last one's time
+    int slow_slices = 0;                // slices in a row that took long at the smallest size
+    // The last line made: when it has left the element, its content was
+    // replaced and the waiting text is dropped.
+    tool::handle<element> last_made;
     const char16_t* break_chars = u"\n";
     unsigned break_length = 1;
 };

@@ -1502,7 +1502,10 @@ public:
     const element* unstyled_child = nullptr;
     int32_t unstyled_place = -1;
     unsigned tag;
+    // Mutation kinds not yet told (the low four bits), and CHANGED_BELOW:
+    // a descendant has some, so the telling walks down only such paths.
     uint32_t content_changes = 0;
+    static constexpr uint32_t CHANGED_BELOW = 0x10;
     // Bits of `painters`: a script painter per layer, and the content
     // suppressed (the default content painter paints none).
     enum : uint8_t {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "gool/image.h"
 #include "html/css/pixels.h"
+#include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -19,6 +20,13 @@ namespace {
 
 using pointf = gool::geom::point_t<float>;
 using sizef = gool::geom::size_t<float>;
+
+// The boxes a script reads are those of the whole content: a behavior that
+// takes its content in slices makes it whole first.
+void ensure_script_layout(view& v, element& el) {
+    if (el.behavior) ask_behaviors(el.behavior.get(), [&](ctl& c) { return c.complete_content(v, &el); });
+    ensure_valid_layout(v, el);
+}
 
 sizef abs_size(const recti& r) { return sizef(float(std::abs(r.width())), float(std::abs(r.height()))); }
 
@@ -70,7 +78,7 @@ element* element::w3_offset_parent(view& v) {
 }
 
 pointf element::w3_offset_origin(view& v) {
-    ensure_valid_layout(v, *this);
+    ensure_script_layout(v, *this);
     pointi origin = border_box(v, TO_VIEW).s;
     if (element* p = w3_offset_parent(v)) {
         const layout_data& d = *p->layout;
@@ -80,35 +88,35 @@ pointf element::w3_offset_origin(view& v) {
 }
 
 sizef element::w3_offset_size(view& v) {
-    ensure_valid_layout(v, *this);
+    ensure_script_layout(v, *this);
     return v.to_css_px(abs_size(border_box(v, TO_SELF)));
 }
 
 sizef element::w3_client_size(view& v) {
-    ensure_valid_layout(v, *this);
+    ensure_script_layout(v, *this);
     return v.to_css_px(abs_size(client_rect(v)));
 }
 
 pointf element::w3_client_origin(view& v) {
-    ensure_valid_layout(v, *this);
+    ensure_script_layout(v, *this);
     const layout_data& d = *layout;
     return v.to_css_px(pointi(d.border_outer[SIDE_LEFT], d.border_outer[SIDE_TOP]));
 }
 
 pointf element::w3_scroll_position(view& v) {
-    ensure_valid_layout(v, *this);
+    ensure_script_layout(v, *this);
     return scaled_to_css(v, pointf(scroll_pos()));
 }
 
 void element::w3_scroll_position(view& v, pointf p) {
-    ensure_valid_layout(v, *this);
+    ensure_script_layout(v, *this);
     const gool::sizei ppi = v.pixels_per_inch();
     const pointi device(int(ppi.x ? p.x * ppi.x / 96 : p.x), int(ppi.y ? p.y * ppi.y / 96 : p.y));
     set_scroll_pos_xy(v, device, false, false);
 }
 
 sizef element::w3_scroll_size(view& v) {
-    ensure_valid_layout(v, *this);
+    ensure_script_layout(v, *this);
     scroll_data d;
     get_scroll_data(v, d);
     const sizef s = abs_size(d.content_outline);

@@ -291,6 +291,7 @@ void view::on_content_change(element* el, unsigned kinds) {
         return;
     }
     el->content_changes |= f;
+    for (element* a = el->parent_element(); a; a = a->parent_element()) a->content_changes |= element::CHANGED_BELOW;
     element* root = content_change_root.ptr();
     if (!root) {
         request_idle();

@@ -178,18 +178,27 @@ void notify_dom_change(view& v, tool::handle<element> el, uint32_t& flags) {
         uint32_t child_flags = 0;
     };
     tool::array<frame> stack;
-    stack.push(frame{std::move(el)});
+    // The children of an element with no change below it are not looked at.
+    auto push = [&](element* e) {
+        const bool below = e->content_changes & element::CHANGED_BELOW;
+        stack.push(frame{e, below ? 0 : e->children.size()});
+    };
+    push(el.get());
     uint32_t result = 0;
     while (!stack.is_empty()) {
         frame& top = stack.last();
         auto& kids = top.el->children;
         if (top.next_child < kids.size()) {
             node* n = kids[top.next_child++];
-            if (n->is_element()) stack.push(frame{static_cast<element*>(n)});
+            // Only down to the changes: a list of thousands with one new
+            // child is not walked whole.
+            if (n->is_element() && (static_cast<element*>(n)->content_changes & (0xFu | element::CHANGED_BELOW)))
+                push(static_cast<element*>(n));
             continue;
         }
         frame done = stack.remove(stack.size() - 1);
         uint32_t f = (done.el->content_changes & 0xF) | done.child_flags;
+        done.el->content_changes &= ~element::CHANGED_BELOW;
         if (f) {
             event_behavior evt(done.el, done.el, CONTENT_CHANGED, f);
             done.el->content_changes &= ~0xFu;

@@ -64,7 +64,7 @@ tool::string resolve(element* self, tool::wchars url) {
 // --- lines by index
 
 int plaintext_ctl::line_count() const {
-    int n = 0;
+    int n = waiting_line_count();
     if (self)
         for (const tool::handle<node>& c : self->children) n += c->is_element() ? 1 : 0;
     return n;
@@ -100,6 +100,7 @@ void plaintext_ctl::lines_changed(view& v) {
 bool plaintext_ctl::api_select_all() {
     view* v = self ? self->pview() : nullptr;
     if (!v) return false;
+    make_waiting_lines();
     move_caret(*v, ADVANCE_LAST, false);
     move_caret(*v, ADVANCE_FIRST, true);
     return true;
@@ -108,6 +109,7 @@ bool plaintext_ctl::api_select_all() {
 bool plaintext_ctl::api_select_range(int start_line, int start_offset, int end_line, int end_offset) {
     view* v = self ? self->pview() : nullptr;
     if (!v) return false;
+    make_waiting_lines();
     const int n = line_count();
     if (start_line < 0 || start_line >= n || end_line < 0 || end_line >= n) return false;
     auto place = [&](int index, int offset) {
@@ -153,6 +155,7 @@ tool::ustring plaintext_ctl::api_selection_text() {
 bool plaintext_ctl::api_insert_line(int index, const tool::value& lines) {
     view* v = self ? self->pview() : nullptr;
     if (!v) return false;
+    make_waiting_lines();
     element* before = line_at(index);
     const int at = before ? child_index(before) : self->children.size();
     if (lines.is_string()) {
@@ -171,6 +174,7 @@ bool plaintext_ctl::api_insert_line(int index, const tool::value& lines) {
 bool plaintext_ctl::api_append_line(const tool::value& lines) {
     view* v = self ? self->pview() : nullptr;
     if (!v) return false;
+    make_waiting_lines();
     if (lines.is_string()) {
         self->append(tool::handle<node>(new_line(lines.get_chars()).get()), v);
     } else {
@@ -188,6 +192,7 @@ bool plaintext_ctl::api_append_line(const tool::value& lines) {
 bool plaintext_ctl::api_remove_line(int index, int count) {
     view* v = self ? self->pview() : nullptr;
     if (!v) return false;
+    make_waiting_lines();
     element* first = line_at(index);
     if (!first) return true;
     const int from = child_index(first);
@@ -213,9 +218,10 @@ tool::ustring plaintext_ctl::api_get_content() const {
 bool plaintext_ctl::api_set_content(const tool::value& content) {
     view* v = self ? self->pview() : nullptr;
     if (!v) return false;
+    drop_waiting();
     select(*v, bookmark(), bookmark());
     self->clear(v);
-    if (content.is_string()) return set_text(*v, *self, content.get_chars(), {}, {});
+    if (content.is_string()) return set_text(*v, *self, content.get(u""), {}, {});
     const int n = list_length(content);
     if (n >= 0) {
         tool::array<tool::handle<node>> made;
@@ -283,6 +289,7 @@ bool plaintext_ctl::on_x_method_call(view& v, element* el, tool::chars name, con
         return true;
     }
     if (is("setContent", 1) || is("setContent", 3)) {
+        drop_waiting();
         select(v, bookmark(), bookmark());
         self->clear(&v);
         const tool::ustring chars = argv[0].get(u"");
@@ -291,7 +298,7 @@ bool plaintext_ctl::on_x_method_call(view& v, element* el, tool::chars name, con
             a = argv[1].get_int(0);
             c = argv[2].get_int(0);
         }
-        set_text(v, *self, chars.chars(), a, c);
+        set_text(v, *self, chars, a, c);
         return true;
     }
     if (is("getContent", 0)) {
@@ -306,6 +313,7 @@ bool plaintext_ctl::on_x_method_call(view& v, element* el, tool::chars name, con
     }
     if (is("emptyDocument", 0)) {
         take_line_break(tool::wchars()); // a new document: this system's LF
+        drop_waiting();
         select(v, bookmark(), bookmark());
         self->clear(&v);
         self->append(tool::handle<node>(new_line(tool::wchars()).get()), &v);
@@ -357,6 +365,7 @@ bool m_save(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
 }
 bool m_update(eom_asset_t* a, UINT argc, VALUE* argv, VALUE* out) {
     return passport_call(out, [&] {
+        editor_of(a)->make_waiting_lines();
         return editor_of(a)->api_update(passport_arg(argc, argv, 0), passport_arg(argc, argv, 1).get(u""));
     });
 }
@@ -391,6 +400,7 @@ bool p_is_modified(eom_asset_t* a, VALUE* out) {
 
 bool get_line(eom_asset_t* a, const VALUE* key, VALUE* out) {
     try {
+        editor_of(a)->make_waiting_lines();
         text* t = editor_of(a)->line_text(line_key(passport_value(const_cast<VALUE*>(key))));
         if (!t) return false;
         passport_value(out) = tool::value(tool::ustring(t->chars()));
@@ -403,6 +413,7 @@ bool get_line(eom_asset_t* a, const VALUE* key, VALUE* out) {
 bool set_line(eom_asset_t* a, const VALUE* key, const VALUE* in) {
     return passport_set([&] {
         plaintext_ctl* ed = editor_of(a);
+        ed->make_waiting_lines();
         text* t = ed->line_text(line_key(passport_value(const_cast<VALUE*>(key))));
         if (!t) return false;
         view* v = ed->self->pview();
@@ -425,6 +436,7 @@ bool next_line(eom_asset_t* a, void* state, VALUE* out) {
         tool::value& at = passport_value(static_cast<VALUE*>(state));
         const int index = at.get_int(0);
         plaintext_ctl* ed = editor_of(a);
+        ed->make_waiting_lines();
         element* line = ed->line_at(index);
         if (!line || line->tag_id() != tag::TEXT || !line->first_node()) return false;
         text* t = ed->line_text(index);

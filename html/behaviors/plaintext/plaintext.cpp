@@ -1,6 +1,8 @@
 // The plain text editor: registration, attaching, text loaded as lines and
 // read back with their own line break between them, values, emptiness and the caret.
 #include "html/behaviors/plaintext.h"
+#include <algorithm>
+#include <chrono>
 #include "gool/graphics.h"
 #include "gool/name.h"
 #include "html/behaviors/buttons.h"
@@ -11,6 +13,9 @@
 #include "html/dom/tag.h"
 #include "html/dom/range_emit.h"
 #include "html/dom/text.h"
+#include "html/layout/layout_validation.h"
+#include "html/view/event.h"
+#include "html/view/key_names.h"
 #include "html/view/ostreams.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
@@ -79,7 +84,7 @@ bool plaintext_ctl::attach(view& v, element* el) {
     const tool::ustring value = el->atts.get(ATTR_VALUE, u"");
     if (!value.is_empty()) {
         el->clear(nullptr);
-        set_text(v, *el, value.chars(), {}, {});
+        set_text(v, *el, value, {}, {});
     } else if (is_empty()) {
         el->clear(nullptr);
         tool::handle<element> line = v.get_anonymous_para(tag::TEXT);
@@ -117,21 +122,28 @@ void plaintext_ctl::take_line_break(tool::wchars chars) {
 
 bool plaintext_ctl::set_text(view& v, element& el, tool::wchars chars, tool::t_value<int> anchor_at,
                              tool::t_value<int> caret_at) {
-    take_line_break(chars);
+    return set_text(v, el, tool::ustring(chars), anchor_at, caret_at);
+}
+
+bool plaintext_ctl::set_text(view& v, element& el, const tool::ustring& chars, tool::t_value<int> anchor_at,
+                             tool::t_value<int> caret_at) {
+    take_line_break(chars.chars());
     // The script reactor leaves the lines alone.
     el.reconciliation_mode = 1;
-    tool::array<tool::handle<node>> lines;
-    tool::wchars rest = chars, piece;
-    bool ended = false;
-    while (tool::chopline(rest, piece, ended, MAX_LINE)) lines.push(tool::handle<node>(new_line(piece).get()));
-    // A text ending with a line break ends with an empty line.
-    if (lines.is_empty() || ended) lines.push(tool::handle<node>(new_line(tool::wchars()).get()));
-    el.append_nodes(lines.items(), nullptr);
+    drop_waiting();
+    const bool placed = anchor_at.is_defined() && caret_at.is_defined();
+    waiting_text = chars;
+    const int before = el.children.size();
+    // A selection given by offsets may lie anywhere: all lines then.
+    if (&el == self && !placed) make_lines(el, nullptr, FIRST_UNITS, FIRST_LINES);
+    else make_lines(el, nullptr, SIZE_MAX, SIZE_MAX);
     el.drop_layout(&v);
+    if (waiting() && self) v.start_timer(self, SLICE_PAUSE_MS, SLICE_TIMER, TIMER_INTERNAL);
+    const tool::slice<tool::handle<node>> lines = el.children.items().sub(before);
 
     bookmark ends[2];
     const tool::t_value<int> offsets[2] = {anchor_at, caret_at};
-    if (anchor_at.is_defined() && caret_at.is_defined()) {
+    if (placed) {
         int start = 0;
         for (const tool::handle<node>& n : lines) {
             auto* t = static_cast<text*>(static_cast<element*>(n.get())->first_node());
@@ -158,6 +170,109 @@ bool plaintext_ctl::set_text(view& v, element& el, tool::wchars chars, tool::t_v
     return true;
 }
 
+// --- text waiting to be made into lines
+
+void plaintext_ctl::make_lines(element& el, view* v, size_t units, size_t lines) {
+    tool::array<tool::handle<node>> made;
+    const tool::wchars all = waiting_text.chars();
+    tool::wchars rest = all.sub(waiting_at), piece;
+    size_t taken = 0;
+    while (taken < units && size_t(made.size()) < lines && tool::chopline(rest, piece, waiting_ended, MAX_LINE)) {
+        made.push(tool::handle<node>(new_line(piece).get()));
+        taken += piece.length + 1;
+    }
+    waiting_at = all.length - rest.length;
+    if (waiting_lines >= 0) waiting_lines -= made.size();
+    if (!made.is_empty()) last_made = static_cast<element*>(made.last().get());
+    // A text ending with a line break ends with an empty line; so does an
+    // empty text.
+    if (!waiting()) {
+        if (waiting_ended || all.length == 0)
+            made.push(tool::handle<node>(new_line(tool::wchars()).get()));
+        drop_waiting();
+    }
+    el.append_nodes(made.items(), v);
+}
+
+bool plaintext_ctl::make_waiting_lines() {
+    if (!waiting()) return false;
+    view* v = self ? self->pview() : nullptr;
+    if (v) v->stop_timer(self, SLICE_TIMER, TIMER_INTERNAL);
+    make_lines(*self, v, SIZE_MAX, SIZE_MAX);
+    return true;
+}
+
+void plaintext_ctl::append_waiting_text(tool::array<char16_t>& out) const {
+    tool::wchars rest = waiting_text.chars().sub(waiting_at), piece;
+    bool ended = waiting_ended;
+    while (tool::chopline(rest, piece, ended, MAX_LINE)) {
+        out.push(line_break());
+        out.push(piece);
+    }
+    if (ended) out.push(line_break());
+}
+
+int plaintext_ctl::waiting_line_count() const {
+    if (!waiting()) return 0;
+    if (waiting_lines < 0) {
+        tool::wchars rest = waiting_text.chars().sub(waiting_at), piece;
+        bool ended = waiting_ended;
+        int n = 0;
+        while (tool::chopline(rest, piece, ended, MAX_LINE)) ++n;
+        waiting_lines = n + (ended ? 1 : 0);
+    }
+    return waiting_lines;
+}
+
+void plaintext_ctl::drop_waiting() {
+    waiting_text = tool::ustring();
+    waiting_at = 0;
+    waiting_ended = false;
+    waiting_lines = -1;
+    last_made = nullptr;
+    slice_units = 0;
+    slow_slices = 0;
+    if (self)
+        if (view* v = self->pview()) v->stop_timer(self, SLICE_TIMER, TIMER_INTERNAL);
+}
+
+bool plaintext_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {
+    if (kind != TIMER_INTERNAL || id != SLICE_TIMER) return richtext_ctl::on_timer(v, el, id, kind);
+    if (!self || !waiting()) return false;
+    if (!last_made || last_made->parent.ptr() != self) {
+        drop_waiting();
+        return false;
+    }
+    // The slice is made and laid out here, and timed: the next one takes
+    // as much text as fits its share of time.
+    const auto start = std::chrono::steady_clock::now();
+    if (!slice_units) slice_units = FIRST_UNITS;
+    make_lines(*self, &v, slice_units, SIZE_MAX);
+    ensure_valid_layout(v, *self);
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    // Slices as small as they come that still take long spend their time
+    // on the lines made before them (a layout that places every line again,
+    // styles that follow a line's place): the rest is made at once. Three
+    // in a row, so that a busy machine's one late slice does not count.
+    slow_slices = ms > 4 * SLICE_MS && slice_units <= FIRST_UNITS / 2 ? slow_slices + 1 : 0;
+    if (slow_slices >= 3) {
+        make_waiting_lines();
+        return false;
+    }
+    const double scale = std::clamp(SLICE_MS / std::max(ms, 0.5), 0.5, 2.0);
+    // Not below a first screen's worth: each slice also costs the walks
+    // over the lines made before it.
+    slice_units = std::clamp(size_t(double(slice_units) * scale), size_t(FIRST_UNITS / 2), size_t(1) << 22);
+    return waiting();
+}
+
+bool plaintext_ctl::complete_content(view&, element*) { return make_waiting_lines(); }
+
+void plaintext_ctl::detach(view& v, element* el) {
+    drop_waiting();
+    richtext_ctl::detach(v, el);
+}
+
 tool::ustring plaintext_ctl::range_text(view& v, const bookmark& start, const bookmark& end) const {
     ostream_w os;
     emit_range_text(v, os, start, end);
@@ -175,6 +290,21 @@ tool::ustring plaintext_ctl::range_text(view& v, const bookmark& start, const bo
         }
     }
     return tool::ustring(out.items());
+}
+
+bool plaintext_ctl::get_text(view& v, element& el, tool::ustring& out) {
+    if (&el == self) make_waiting_lines();
+    return richtext_ctl::get_text(v, el, out);
+}
+
+bool plaintext_ctl::set_text(view& v, element& el, tool::wchars chars) {
+    if (&el == self) drop_waiting();
+    return richtext_ctl::set_text(v, el, chars);
+}
+
+bool plaintext_ctl::set_html(view& v, element& el, tool::bytes html) {
+    if (&el == self) drop_waiting();
+    return richtext_ctl::set_html(v, el, html);
 }
 
 void plaintext_ctl::get_text(view& v, element& el, tool::array<char16_t>& out) {
@@ -205,13 +335,15 @@ void plaintext_ctl::lines_text(const element& el, tool::array<char16_t>& out, to
         offset_of(anchor, holder, anchor_at);
         append_line_text(line, out);
     }
+    if (&el == self && waiting()) append_waiting_text(out);
 }
 
 bool plaintext_ctl::set_value(view& v, element* el, const tool::value& val) {
     if (!el) return false;
+    if (el == self) drop_waiting();
     el->clear(nullptr);
     const tool::ustring chars = val.type() >= tool::value::T_BOOL ? val.get(u"") : tool::ustring();
-    return set_text(v, *el, chars.chars(), {}, {});
+    return set_text(v, *el, chars, {}, {});
 }
 
 bool plaintext_ctl::get_value(view& v, element* el, tool::value& out) {
@@ -233,10 +365,9 @@ bool plaintext_ctl::on_data_arrived(view& v, element* el, request* rq) {
         tool::bytes data = rq->data.items();
         // A byte-order mark is not part of the first line.
         if (data.length >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) data.prune(3);
-        tool::array<char16_t> chars;
-        tool::u8::to_utf16(data, chars, false);
+        const tool::ustring chars(data);
         self->clear(&v);
-        set_text(v, *self, chars.items(), {}, {});
+        set_text(v, *self, chars, {}, {});
     }
     rq->consumed = 1;
     // Taken: no ancestor puts the data in as its own content.
@@ -249,6 +380,7 @@ bool plaintext_ctl::on_data_arrived(view& v, element* el, request* rq) {
 
 bool plaintext_ctl::is_empty() const {
     if (!self) return true;
+    if (waiting()) return false;
     for (const tool::handle<node>& c : self->children) {
         if (c->is_element() ? !static_cast<element*>(c.get())->is_empty() : !c->is_space()) return false;
     }
@@ -258,6 +390,7 @@ bool plaintext_ctl::is_empty() const {
 bool plaintext_ctl::is_empty(view&, element* el, bool& empty) {
     empty = false;
     if (!el) return true;
+    if (el == self && waiting()) return true;
     bool one = false;
     for (const tool::handle<node>& c : el->children) {
         if (!c->is_element()) continue;
@@ -295,6 +428,25 @@ void plaintext_ctl::draw_caret(view& v, gool::graphics* g, const caret_metrics& 
     // Lines have no block or row marks: only the bar, while it blinks on.
     if (!g || m.reserved < 0 || m.reserved > 2 || caret_state() != CARET_BLINK_ON) return;
     g->fill(selection_caret_color(v), m.caret_v_bar());
+}
+
+bool plaintext_ctl::on_key_down(view& v, element* el, event_key& e) {
+    if (self && waiting()) {
+        // Ctrl (or Super) with End, Super with Down, Ctrl+A; any key on the
+        // last line made, which has lines after it the user cannot see yet.
+        const uint32_t key = e.key_code();
+        const bool whole = e.key_modifiers() & (ALT_CONTROL | ALT_COMMAND);
+        const element* last = self->last_element();
+        if ((whole && (key == KEY_END || key == KEY_DOWN_ARROW || key == 'A')) ||
+            (last && caret.valid() && caret.node->belongs_to(last, true)))
+            make_waiting_lines();
+    }
+    return richtext_ctl::on_key_down(v, el, e);
+}
+
+bool plaintext_ctl::select_all(view& v) {
+    make_waiting_lines();
+    return richtext_ctl::select_all(v);
 }
 
 bool plaintext_ctl::advance_forward(view& v, bookmark& b) { return advance(v, b, ADVANCE_RIGHT, pointi()); }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -54,11 +56,22 @@ struct plaintext : paint_test::editor_page<plaintext_ctl> {
             posted();
         }
     }
-    // Loads the text as the content, laid out.
+    // Loads the text as the content, laid out, every slice of it made.
     void text(const char16_t* chars) {
         e->clear(w.get());
         ed->set_text(*w, *e, tool::wchars(chars), {}, {});
         w->commit_update(false);
+        slices();
+    }
+    // Runs the slice timer as the window would until no line waits; the
+    // number of slices.
+    int slices() {
+        int n = 0;
+        while (ed->waiting() && n < 10000) {
+            ed->on_timer(*w, e, plaintext_ctl::SLICE_TIMER, html::TIMER_INTERNAL);
+            ++n;
+        }
+        return n;
     }
     // Each line's text; "-" for a line without a child.
     strings lines() {
@@ -396,6 +409,110 @@ TEST_F(plaintext, script_lines_content_and_selection) {
     const html::command_state undo = html::query_command(*w, e, e, tool::wchars(u"edit:undo"), tool::value());
     EXPECT_EQ(undo.value.get_int(), 2);
     EXPECT_EQ(lines(), strings({"top", "axb"}));
+}
+
+// A large text: the first screen's lines at once, the rest made in slices.
+// Until then what reads the whole text answers from the waiting text, with
+// the same lines a text made whole gives (a run cut at MAX_LINE, its own
+// line break, the empty last line), and what needs the lines makes them.
+TEST_F(plaintext, a_large_text_shows_its_first_lines_and_makes_the_rest_in_slices) {
+    open("", "", "#e { height: 200px }");
+    std::u16string big;
+    for (int i = 0; i < 1500; ++i) {
+        for (char c : std::to_string(i)) big += char16_t(c);
+        big += u" lorem ipsum\r\n";
+        if (i == 1000) big += std::u16string(plaintext_ctl::MAX_LINE + 10, u'x') + u"\r\n";
+    }
+    // What the text gives made whole at once (offsets given: all lines).
+    e->clear(w.get());
+    ed->set_text(*w, *e, tool::wchars(big.data(), big.size()), 0, 0);
+    ASSERT_FALSE(ed->waiting());
+    const strings whole = lines();
+    ASSERT_EQ(whole.size(), 1503u);
+    EXPECT_TRUE(whole[1001] == std::string(plaintext_ctl::MAX_LINE, 'x'));
+    EXPECT_EQ(whole[1002], "xxxxxxxxxx");
+    EXPECT_EQ(whole.back(), "");
+    const std::string whole_text = content();
+
+    const std::string path = ::testing::TempDir() + "/plaintext-sliced.txt";
+    const int features = runtime_features;
+    runtime_features = 1;
+    const tool::ustring big_value(tool::wchars(big.data(), big.size()));
+    ASSERT_TRUE(ed->api_set_content(tool::value(big_value)));
+    w->commit_update(false);
+    ASSERT_TRUE(ed->waiting());
+    EXPECT_EQ(lines().size(), size_t(plaintext_ctl::FIRST_LINES));
+    // Read from the waiting text: content, value, line count, emptiness, a file.
+    // (EXPECT_TRUE: a failure would print the whole text.)
+    EXPECT_TRUE(utf8(ed->api_get_content().chars()) == whole_text);
+    EXPECT_TRUE(content() == whole_text);
+    tool::value value;
+    ASSERT_TRUE(ed->get_value(*w, e, value));
+    EXPECT_TRUE(utf8(value.get(u"").chars()) == whole_text);
+    EXPECT_EQ(ed->line_count(), 1503);
+    EXPECT_FALSE(ed->is_empty());
+    ASSERT_TRUE(ed->api_save(tool::ustring(tool::string(path.c_str()).chars()), false).get_bool());
+    EXPECT_TRUE(file(path) == whole_text);
+    EXPECT_TRUE(ed->waiting());
+    // A slice is no change of the user's.
+    ed->on_timer(*w, e, plaintext_ctl::SLICE_TIMER, html::TIMER_INTERNAL);
+    EXPECT_TRUE(ed->waiting());
+    EXPECT_FALSE(ed->is_modified());
+    EXPECT_FALSE(ed->can_undo());
+
+    // Typed into a line made while others wait: the slices keep the edit
+    // and undo, and each slice lays out only what it made.
+    ed->select(*w, at(0, 0), bookmark());
+    ASSERT_TRUE(ed->insert_text(*w, tool::wchars(u"k"), bookmark()));
+    const int made = int(lines().size());
+    EXPECT_GE(slices(), 1);
+    EXPECT_GT(int(lines().size()), made);
+    strings edited = whole;
+    edited[0] = "k" + edited[0];
+    EXPECT_TRUE(lines() == edited);
+    EXPECT_EQ(ed->line_count(), 1503);
+    ASSERT_TRUE(command(u"edit:undo"));
+    EXPECT_TRUE(lines() == whole);
+    EXPECT_TRUE(content() == whole_text);
+
+    // What needs the lines makes them all at once.
+    const std::function<void()> needs_lines[] = {
+        [&] { ed->api_select_range(1400, 1, 1400, 2); },
+        [&] { ed->api_select_all(); },
+        [&] { w->set_focus(e, 0, false), w->on_key(0, html::KEY_END, html::ALT_CONTROL, 0); },
+        [&] { e->w3_scroll_size(*w); },
+        [&] { ed->api_append_line(tool::value(tool::ustring(u"z"))); },
+        [&] { tool::ustring t; ed->get_text(*w, *e, t); },
+    };
+    for (size_t i = 0; i < std::size(needs_lines); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(ed->api_set_content(tool::value(big_value)));
+        ASSERT_TRUE(ed->waiting());
+        needs_lines[i]();
+        EXPECT_FALSE(ed->waiting());
+        EXPECT_GE(lines().size(), whole.size());
+    }
+    ASSERT_TRUE(ed->api_set_content(tool::value(big_value)));
+    e->w3_scroll_size(*w);
+    ed->api_select_range(1400, 1, 1400, 2);
+    EXPECT_EQ(where(ed->caret_position()), "1400,2");
+
+    // Replaced while lines wait: the waiting text goes with the old content.
+    const std::function<void()> replaces[] = {
+        [&] { ed->api_set_content(tool::value(tool::ustring(u"new"))); },
+        [&] { ed->set_value(*w, e, tool::value(tool::ustring(u"new"))); },
+        [&] { e->clear(w.get()), e->append(tool::handle<html::node>(new element(html::tag::TEXT)), w.get()); },
+    };
+    for (size_t i = 0; i < std::size(replaces); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(ed->api_set_content(tool::value(big_value)));
+        replaces[i]();
+        slices();
+        EXPECT_LE(lines().size(), 1u);
+        EXPECT_LE(ed->line_count(), 1);
+    }
+    runtime_features = features;
+    std::remove(path.c_str());
 }
 
 // A file keeps the line break it came with: saving rewrites no line of an LF

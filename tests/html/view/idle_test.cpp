@@ -120,13 +120,15 @@ TEST(view_idle, content_changes_bubble_to_the_root) {
     root->append(txt(u"text"), nullptr);
     parent->append(a, nullptr);
     parent->append(b, nullptr);
-    a->content_changes = 0x31; // the high bits belong to others
-    b->content_changes = 4;
+    a->content_changes = 0x60; // the high bits but CHANGED_BELOW belong to others
+    w->on_content_change(a, 1);
+    w->on_content_change(b, 4);
     w->content_change_root = root.get();
     w->process_posted_things(true);
     EXPECT_EQ(log, (std::vector<std::pair<recording_element*, unsigned>>{{a, 1}, {b, 4}, {parent, 5}, {root, 5}}));
     EXPECT_EQ(w->sent, (std::vector<headless_window::sent_event>{{html::CONTENT_CHANGED, root, 5}}));
-    EXPECT_EQ(a->content_changes, 0x30u);
+    EXPECT_EQ(a->content_changes, 0x60u);
+    EXPECT_EQ(root->content_changes, 0u) << "the marks of the way down go with the telling";
 }
 
 TEST(view_idle, posted_events_wait_for_the_animation_step) {
