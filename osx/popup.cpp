@@ -64,6 +64,9 @@ bool popup::show_at(const html::recti& r, bool transparent, desktop::window* own
         spec.keep_above = true;
         spec.rgba = transparent;
         spec.transient_for = owner;
+        // A menu or a list to choose from closes on a press anywhere else;
+        // a tooltip or an element moved out into a window of its own does not.
+        spec.holds_pointer = is_popup_window() && mode != 3;
         tool::handle<desktop::window> w = b ? b->create_window(spec, this) : tool::handle<desktop::window>();
         if (!w) return false;
         win = w;
@@ -88,6 +91,15 @@ void popup::on_closed() {
     if (win) win->detach();
     win = nullptr;
     set_native_handle(nullptr);
+}
+
+void popup::on_press_outside() {
+    tool::handle<html::element> r(root());
+    tool::handle<view> v(r ? dynamic_cast<view*>(r->pview()) : nullptr);
+    if (!v) return;
+    html::close_popups_apart_from(*v, nullptr);
+    // The pointer is out of the window: what it last hovered there is left.
+    v->pointer_left();
 }
 
 void popup::on_draw(void* ctx, const desktop::recti& dirty) { paint_window(ctx, dirty); }

@@ -56,6 +56,9 @@ public:
     bool on_input(const desktop::input& in) override;
     void on_preedit(tool::wchars text) override {}
     void on_commit(tool::wchars text) override {}
+    // A press outside the application ends the view's menus, as one on the
+    // page does.
+    void on_press_outside() override;
 
 private:
     tool::handle<desktop::window> win;

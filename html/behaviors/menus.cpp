@@ -513,6 +513,20 @@ bool menu_bar_ctl::on(view& v, element* el, event_behavior& e) {
     case DEFAULT_ACTION:
         if (!t || !t->belongs_to(v, el, false) || t->tag_id() != tag::LI || t->is_disabled()) return false;
         return click_item(v, el, t, false);
+    case MENU_POPUP_DISMISSED: {
+        // A menu of the bar closed by other means than a choice (a press on
+        // the page or outside the window, Escape): its item stays highlighted
+        // only under the pointer or while the keys walk the bar. The pointer
+        // is asked where it is: the press that closed the menu may not have
+        // moved the hover yet, and one outside the window never does.
+        if (!t || t->parent_element() != el || !(t->state & CURRENT) || (t->state & OWNS_POPUP)) return false;
+        if (keyboard_item) return false;
+        const pointi p = v.cursor_pos();
+        const recti box = t->border_box(v, element::TO_VIEW);
+        if (p.x >= box.s.x && p.y >= box.s.y && p.x < box.e.x && p.y < box.e.y) return false;
+        set_current(v, el, nullptr, false, false, false);
+        return false;
+    }
     case MENU_CHAIN_CLOSED: {
         // A choice in a submenu names the submenu's own item: the bar's item
         // is the one that holds it.

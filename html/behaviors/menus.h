@@ -17,6 +17,7 @@ namespace html::behavior {
 enum MENU_EVENT : int {
     MENU_POPUP_REQUEST = 7,  // "popuprequest": who has the popup of this element?
     MENU_POPUP_READY = 8,    // "popupready"
+    MENU_POPUP_DISMISSED = 9, // "popupdismissed", posted to the anchor
     MENU_HIGHLIGHT = 10,     // posted: an item became current
     MENU_ITEM_CLICK = 11,    // "click": an item was chosen
     MENU_POPUP_DISMISSING = 19, // "popupdismissing"

@@ -8,6 +8,7 @@
 #include "html/dom/element.h"
 #include "html/dom/iterators.h"
 #include "html/layout/text/text_block.h"
+#include "html/view/update_queue.h"
 
 namespace html {
 
@@ -45,8 +46,12 @@ template <typename OP> unsigned change_marks(view& v, const bookmark& start, con
         if (w == last_out) return true;
         element* c = text_container(p.node.get());
         if (c && c != container) {
+            // A mark may set another font, and its lines another height:
+            // the block is laid out again and its parents follow (a redraw
+            // alone left the block at the height it had before the mark
+            // until a resize laid it out anew).
             text_block::drop_content_layout(v, *c);
-            c->enqueue_style_change(&v, CHANGE_REDRAW);
+            add_box_change(v, c);
             container = c;
         }
         if (w != last_in) {

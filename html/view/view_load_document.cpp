@@ -50,7 +50,13 @@ void post_to(view& v, document* d, int code, uint32_t reason) {
 void send_unload_event(view& v, document* d, int code) {
     tool::handle<element> parent(d->parent.ptr());
     if (!parent) {
-        send_to(v, d, code, 0, v.get_retval());
+        event_behavior e(d, d, code, 0);
+        e.set_data(v.get_retval());
+        // The window's listeners (an opener's on the Window object among
+        // them) hear of the close from the named "close" sent right after:
+        // offered to them here as well, each would run twice for one close.
+        if (code == UNLOAD) e.confined_to = d;
+        v.send_behavior_event(e);
         return;
     }
     for (element* target : {static_cast<element*>(d), parent.get()}) {

@@ -129,6 +129,9 @@ public:
     virtual void on_pointer_left() {}
     // The window was moved to another desktop (workspace).
     virtual void on_space_changed() {}
+    // A window made with holds_pointer: the user pressed a button outside
+    // every window of the application (the desktop, another program).
+    virtual void on_press_outside() {}
 };
 
 // How a window is made.
@@ -141,6 +144,9 @@ struct window_spec {
     bool rgba = false;      // a visual with alpha
     bool popup = false;     // undecorated, outside the window manager's list
     bool dialog = false;    // a dialog: a title and a close box, nothing to minimise or maximise
+    // A menu: while it is shown, a press outside the application's windows
+    // is told to it (the sink's on_press_outside), and still goes where it went.
+    bool holds_pointer = false;
     class window* transient_for = nullptr; // owned windows and dialogs stay above their owner
 };
 

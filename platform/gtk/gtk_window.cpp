@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window.h"
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
+#include <X11/extensions/XInput2.h>
 #include <gtk/gtk.h>
 #include <algorithm>
 #include <utility>
@@ -166,6 +167,12 @@ public:
     tool::handle<raster::image> replace_buffer(raster::image* current) override;
     tool::handle<raster::image> make_buffer(void* ctx, int w, int h) override;
     bool focus_lent = false; // the focus went to one of our popups: its return is no activation
+    // A menu holds the pointer while mapped, as the toolkit's own menus do:
+    // a press on the desktop or on another program's window comes to it.
+    bool holds_pointer = false;
+    static gboolean on_map_event(GtkWidget*, GdkEvent*, gtk_window* self);
+    static gboolean on_unmap_event(GtkWidget*, GdkEvent*, gtk_window* self);
+    static GdkFilterReturn press_outside_filter(GdkXEvent* raw, GdkEvent*, gpointer);
 
     // Signal handlers.
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gtk_window* self);
@@ -386,6 +393,74 @@ void gtk_window::set_functions(bool minimizable, bool maximizable) {
     gdk_window_set_decorations(w, GdkWMDecoration(d));
 }
 
+// --- Menus watching for presses elsewhere.
+
+// The mapped windows that hold the pointer (menus), oldest first (not
+// counted: each leaves the list when it is unmapped or goes).
+std::vector<gtk_window*> pointer_holders;
+
+void let_go_of_pointer(gtk_window* w) {
+    auto it = std::find(pointer_holders.begin(), pointer_holders.end(), w);
+    if (it != pointer_holders.end()) pointer_holders.erase(it);
+}
+
+// Every press of the screen is heard as a raw event of X input 2, chosen on
+// the root window once: it leaves the press to go where it goes (a window
+// manager's frame, another program's window, the desktop) and takes no grab,
+// which GDK and GTK would track and then route the page's own input astray.
+void watch_presses(GdkDisplay* d) {
+    static bool watching = false;
+    if (watching || !d || !GDK_IS_X11_DISPLAY(d)) return;
+    watching = true;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawButtonPress);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+    Display* x = GDK_DISPLAY_XDISPLAY(d);
+    XISelectEvents(x, DefaultRootWindow(x), &mask, 1);
+    gdk_window_add_filter(nullptr, gtk_window::press_outside_filter, nullptr);
+}
+
+gboolean gtk_window::on_map_event(GtkWidget*, GdkEvent*, gtk_window* self) {
+    if (std::find(pointer_holders.begin(), pointer_holders.end(), self) == pointer_holders.end())
+        pointer_holders.push_back(self);
+    watch_presses(self->top ? gtk_widget_get_display(self->top) : nullptr);
+    return false;
+}
+
+gboolean gtk_window::on_unmap_event(GtkWidget*, GdkEvent*, gtk_window* self) {
+    let_go_of_pointer(self);
+    return false;
+}
+
+// A press while a menu shows, anywhere: one where no window of the
+// application is under the pointer tells the newest menu, which closes the
+// menus on a later turn, outside the event's delivery.
+GdkFilterReturn gtk_window::press_outside_filter(GdkXEvent* raw, GdkEvent*, gpointer) {
+    auto* xe = static_cast<XEvent*>(raw);
+    if (xe->type != GenericEvent || pointer_holders.empty()) return GDK_FILTER_CONTINUE;
+    static int opcode = -1;
+    if (opcode < 0) {
+        int event = 0, error = 0;
+        if (!XQueryExtension(xe->xcookie.display, "XInputExtension", &opcode, &event, &error)) opcode = 0;
+    }
+    if (xe->xcookie.extension != opcode || xe->xcookie.evtype != XI_RawButtonPress) return GDK_FILTER_CONTINUE;
+    gtk_window* holder = pointer_holders.back();
+    GdkDisplay* d = holder->top ? gtk_widget_get_display(holder->top) : nullptr;
+    GdkSeat* seat = d ? gdk_display_get_default_seat(d) : nullptr;
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer || gdk_device_get_window_at_position(pointer, nullptr, nullptr)) return GDK_FILTER_CONTINUE;
+    holder->add_ref();
+    g_idle_add(
+        [](gpointer p) -> gboolean {
+            tool::handle<gtk_window> self(static_cast<gtk_window*>(p));
+            self->release();
+            if (self->sink) self->sink->on_press_outside();
+            return G_SOURCE_REMOVE;
+        },
+        holder);
+    return GDK_FILTER_CONTINUE;
+}
+
 gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.client) {
     sink = s;
     top = gtk_window_new(spec.popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
@@ -398,6 +473,11 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
         GtkWindowGroup* own = gtk_window_group_new();
         gtk_window_group_add_window(own, w);
         g_object_unref(own);
+    }
+    if (spec.holds_pointer) {
+        holds_pointer = true;
+        g_signal_connect(top, "map-event", G_CALLBACK(on_map_event), this);
+        g_signal_connect(top, "unmap-event", G_CALLBACK(on_unmap_event), this);
     }
     gtk_window_set_decorated(w, spec.decorated);
     gtk_window_set_resizable(w, spec.resizable);
@@ -498,6 +578,7 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
 }
 
 gtk_window::~gtk_window() {
+    let_go_of_pointer(this);
     if (later.idle) g_source_remove(later.idle);
     if (later.surface) cairo_surface_destroy(later.surface);
     if (drop.leave_idle) g_source_remove(drop.leave_idle);
@@ -910,6 +991,7 @@ gboolean gtk_window::on_delete(GtkWidget*, GdkEvent*, gtk_window* self) {
 
 void gtk_window::on_destroy(GtkWidget*, gtk_window* self) {
     tool::handle<gtk_window> hold(self);
+    let_go_of_pointer(self);
     self->set_menu_bar(nullptr); // the bar is its behavior's: out before the children go
     g_signal_handlers_disconnect_by_data(self->top, self);
     g_signal_handlers_disconnect_by_data(self->area, self);

@@ -1005,4 +1005,26 @@ TEST_F(script_windows, sigint_and_sigterm_end_the_loop_and_a_busy_script) {
     EXPECT_EQ(js(v, "String(1 + 1)"), "2");
 }
 
+// The opener hears of a window's end once: its "close" handler runs one time
+// for each close, whatever closes the window (a script, the user's close
+// box), with the window still alive inside it and gone after it. The
+// window's own page hears it once too.
+TEST_F(script_windows, an_openers_close_handler_runs_once) {
+    tool::handle<osx::view> opener = open(page);
+    for (const char* how : {"script", "close box"}) {
+        SCOPED_TRACE(how);
+        js(opener, "globalThis.heard = []; globalThis.W = new Window({html: '<p>w</p>'});"
+                   "W.on('close', () => heard.push('close:' + W.isAlive)); ''");
+        osx::view* w = newest();
+        ASSERT_NE(w, opener.get());
+        js(w, "Window.share.own = 0; document.on('close', () => ++Window.share.own); ''");
+        if (how[0] == 's') js(opener, "W.close(); ''");
+        else w->native_window()->close(false);
+        turn_until([&] { return js(opener, "String(W.isAlive)") == "false"; });
+        EXPECT_EQ(js(opener, "String(W.isAlive)"), "false");
+        EXPECT_EQ(js(opener, "heard.join()"), "close:true");
+        EXPECT_EQ(js(opener, "String(Window.share.own)"), "1") << "the window's own page";
+    }
+}
+
 } // namespace window_script_test

@@ -1489,3 +1489,26 @@ TEST_F(real_input, a_dropped_file_names_the_file_and_where_it_was_dropped) {
     ASSERT_TRUE(turn_until([&] { return js("dropped") != ""; })) << "no drop came";
     EXPECT_EQ(js("dropped"), "{\"dataType\":\"file\",\"data\":\"file:///tmp/a dropped file.txt\"} at 120,60");
 }
+
+// A tree that nothing in it is current yet: Right or Left, the arrows across
+// it, start at its first option as Down does, rather than doing nothing.
+TEST_F(real_input, a_tree_without_a_current_option_starts_at_the_first_on_right_or_left) {
+    for (KeySym key : {XK_Right, XK_Left}) {
+        SCOPED_TRACE(key == XK_Right ? "Right" : "Left");
+        ASSERT_TRUE(show_logged("<select type=tree id=t><option id=n expanded><caption>Fruit</caption>"
+                                "<option>Apple</option></option><option id=loose>Loose</option></select>"));
+        html::element* t = by_id(u"t");
+        html::element* node = by_id(u"n");
+        ASSERT_TRUE(t && node);
+        // The keys go where the pointer is: over the page, off the tree.
+        const html::pointi page = screen(html::pointi(400, 300));
+        in->move(page.x, page.y);
+        in->key(XK_Tab);
+        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == t; })) << focus_id();
+        ASSERT_FALSE(html::find_first(v.get(), t, tool::wchars(u"option:current"), false, false)) << "an option is current already";
+        in->key(key);
+        EXPECT_TRUE(turn_until([&] { return (node->state & html::element::STATE_CURRENT) != 0; }))
+            << "the first option is not current";
+        EXPECT_TRUE(node->state & html::element::STATE_EXPANDED) << "the node closed";
+    }
+}

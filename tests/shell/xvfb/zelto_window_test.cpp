@@ -855,6 +855,43 @@ TEST(guide_window, the_code_editor_opens_edits_finds_saves_and_reloads) {
     std::filesystem::remove_all(dir);
 }
 
+// A menu of the bar closes on a press anywhere else, the desktop included
+// (outside every window of the application), and its item in the bar goes
+// back to the bar's own colour: neither lit as current nor as under the
+// pointer, which is elsewhere.
+TEST(zelto_window, a_menu_of_the_bar_closes_on_a_press_outside_it_and_its_item_goes_dark) {
+    const std::string page = std::string(SAMPLES_DIR) + "/document-menus/";
+    const unsigned long menu_back = 0xffffff, bar_back = 0xe8e8ec;
+    open_and_close("document menus outside", ZELTO_PATH, page.c_str(), {{300, 250, 0xf3f3f3}}, [&](Display* d, Window w) {
+        XWindowAttributes at{};
+        ASSERT_TRUE(XGetWindowAttributes(d, w, &at));
+        int wx = 0, wy = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+        const int screen_h = DisplayHeight(d, DefaultScreen(d));
+        // A point of the desktop: below the window, else above it.
+        const int desk_x = wx + at.width / 2, desk_y = wy + at.height + 10 < screen_h ? wy + at.height + 10 : wy - 10;
+        ASSERT_TRUE(desk_y >= 0 && desk_y < screen_h) << "no desktop around the window";
+        for (const char* where : {"the page", "the desktop"}) {
+            SCOPED_TRACE(where);
+            click_at(d, w, 20, 13);
+            const shown file = wait_for_popup(d, {w}, 10, 12, menu_back);
+            ASSERT_NE(file.w, 0u) << "no File menu";
+            ASSERT_TRUE(wait_for_own_pixel(d, w, 8, 8, bar_back, until::changed)) << "File is not lit";
+            if (where[4] == 'p') {
+                click_at(d, w, 300, 250);
+            } else {
+                XTestFakeMotionEvent(d, -1, desk_x, desk_y, 0);
+                XTestFakeButtonEvent(d, 1, True, 0);
+                XTestFakeButtonEvent(d, 1, False, 0);
+                XFlush(d);
+            }
+            EXPECT_TRUE(wait_for_only(d, {w})) << mapped_windows(d).size() << " windows stay";
+            EXPECT_TRUE(wait_for_own_pixel(d, w, 8, 8, bar_back)) << "File stays lit: " << std::hex << pixel_at(d, w, 8, 8);
+        }
+    });
+}
+
 namespace {
 
 XErrorHandler xlib_handler = nullptr;
