@@ -586,13 +586,18 @@ TEST(zelto_window, richtext_tables_page_asks_before_changes_are_lost) {
     const std::string page = std::string(SAMPLES_DIR) + "/richtext/table.htm";
     open_and_close("richtext tables", ZELTO_PATH, page.c_str(), {{200, 350, 0xffffff}, {700, 600, 0xf3f3f3}},
                    [](Display* d, Window w) {
-                       // The status line below the editor counts the cells once the text changed.
-                       const std::vector<unsigned long> no_status = pixels_in(d, w, 10, 424, 150, 22);
+                       // The typed "yz" shows after "icon.png" in the last row, where
+                       // the cell was blank: the keys were handled. A close request
+                       // sent sooner may reach the program before them (the page
+                       // still changes on its own then, so no other change tells).
+                       auto typed = [&] {
+                           const std::vector<unsigned long> px = pixels_in(d, w, 93, 249, 14, 8);
+                           return std::any_of(px.begin(), px.end(), [](unsigned long c) { return (c & 0x808080) == 0; });
+                       };
                        click_at(d, w, 100, 270); // the table's last row
                        press_key(d, XK_End);
                        for (KeySym k : {XK_x, XK_y, XK_z}) press_key(d, k);
-                       ASSERT_TRUE(wait_until([&] { return pixels_in(d, w, 10, 424, 150, 22) != no_status; }))
-                           << "the typing changed nothing";
+                       ASSERT_TRUE(wait_until(typed)) << "the typed text does not show";
                        ask_to_close(d, w);
                        ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question";
                        press_key(d, XK_Escape);
