@@ -170,6 +170,20 @@ bool navigate(view& v, document& d, const tool::value& data) {
     return request_document(v, &d, url, cap);
 }
 
+// Whether the focus is still where closing the menus left it: on the owner,
+// in a menu no longer shown, or nowhere. The owner asks for the focus back
+// a turn after a menu choice; a press the loop handled first (on a menu
+// bar, on the page) put it where the user wants it now, and taking it back
+// would send the keys to an element the user left.
+bool focus_left_by_menus(view& v, document& d, element* owner) {
+    element* now = v.focus_element.ptr();
+    if (!now || now == &d || now == owner || !now->is_connected()) return true;
+    for (element* p = now; p; p = p->parent_element())
+        if ((p->tag_id() == tag::MENU || p->get_named_behavior(tool::chars("menu"))) && !(p->state & element::STATE_POPUP))
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool document::on(view& v, event_behavior& e) {
@@ -218,6 +232,7 @@ bool document::on(view& v, event_behavior& e) {
     }
     case FOCUS_REQUEST:
         if (!e.source() || !e.target) return false;
+        if (!focus_left_by_menus(v, *this, e.target.get())) return true;
         v.set_focus(e.target.get(), 0, false);
         return true;
     case SCROLL_INTO_VIEW:

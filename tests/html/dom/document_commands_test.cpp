@@ -262,6 +262,21 @@ TEST_F(commands, focus_and_scroll_into_view_requests) {
     EXPECT_EQ(v.focus_element.ptr(), target.get());
     html::event_behavior no_source(nullptr, doc.get(), 34, 0);
     EXPECT_FALSE(doc->on(v, no_source));
+    // The owner asks for it a turn after a menu choice closed the menus: the
+    // focus left in the closed menu comes back; one the user put elsewhere
+    // meanwhile (a press on the menu bar) stays there.
+    tool::handle<html::element> menu = el(tag::MENU), item = el(tag::LI), bar = el(tag::DIV);
+    doc->append(menu.get(), nullptr);
+    menu->append(item.get(), nullptr);
+    doc->append(bar.get(), nullptr);
+    v.focus_element = item;
+    html::event_behavior after_choice(menu.get(), target.get(), 34, 0);
+    EXPECT_TRUE(doc->on(v, after_choice));
+    EXPECT_EQ(v.focus_element.ptr(), target.get());
+    v.focus_element = bar;
+    html::event_behavior after_press(menu.get(), target.get(), 34, 0);
+    EXPECT_TRUE(doc->on(v, after_press));
+    EXPECT_EQ(v.focus_element.ptr(), bar.get());
 
     v.use_queue = true;
     html::event_behavior scroll(nullptr, target.get(), 146, 0);

@@ -2074,14 +2074,17 @@ TEST_F(gtk_windows, a_suggestion_chosen_from_the_context_menu_replaces_the_word)
         GdkWindow* g = native();
         return g && gdk_window_is_viewable(g);
     }));
+    // The suggestions may join the menu a turn after it shows.
     html::element* world = nullptr;
-    for (const auto& n : menu->children) {
-        if (!n->is_element()) continue;
-        tool::array<char16_t> s;
-        static_cast<html::element*>(n.get())->emit_text(s, false);
-        if (s.items() == tool::wchars(u"world")) world = static_cast<html::element*>(n.get());
-    }
-    ASSERT_TRUE(world);
+    ASSERT_TRUE(w.turn_until([&] {
+        for (const auto& n : menu->children) {
+            if (!n->is_element()) continue;
+            tool::array<char16_t> s;
+            static_cast<html::element*>(n.get())->emit_text(s, false);
+            if (s.items() == tool::wchars(u"world")) world = static_cast<html::element*>(n.get());
+        }
+        return world != nullptr;
+    })) << "no suggestion \"world\"";
     for (int i = 0; i < 5; ++i) app->turn();
     GdkWindow* pw = native();
     const html::recti root = menu->border_box(*w.v, html::element::TO_VIEW);

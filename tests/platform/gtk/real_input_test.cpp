@@ -1437,6 +1437,7 @@ struct file_drag_source {
         gtk_drag_source_set(button, GDK_BUTTON1_MASK, nullptr, 0, GDK_ACTION_COPY);
         gtk_drag_source_add_uri_targets(button);
         g_signal_connect(button, "drag-data-get", G_CALLBACK(on_get), this);
+        g_signal_connect(button, "drag-begin", G_CALLBACK(on_begin), this);
         gtk_widget_show_all(window);
     }
     ~file_drag_source() { gtk_widget_destroy(window); }
@@ -1444,7 +1445,14 @@ struct file_drag_source {
         gchar* uris[] = {const_cast<gchar*>(self->uri), nullptr};
         gtk_selection_data_set_uris(sd, uris);
     }
+    static void on_begin(GtkWidget*, GdkDragContext* c, file_drag_source* self) { self->drag = c; }
+    // Whether the window under the pointer answered the drag's last position
+    // with an action it takes: a release before that answer drops nothing.
+    bool taken() const {
+        return drag && gdk_drag_context_get_dest_window(drag) && gdk_drag_context_get_selected_action(drag) != 0;
+    }
     const char* uri;
+    GdkDragContext* drag = nullptr; // the drag under way, GTK's own
 };
 
 } // namespace
@@ -1469,22 +1477,19 @@ TEST_F(real_input, a_dropped_file_names_the_file_and_where_it_was_dropped) {
     gtk_widget_get_allocation(source.button, &a);
     const html::pointi from(sx + a.width / 2, sy + a.height / 2);
     const html::pointi at(120, 60), to = screen(at);
-    // A person's drag: the press, moves a frame apart (the source begins the
-    // drag past its threshold, the window answers each position), the release.
-    auto pause = [&](int ms) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) app->turn();
-    };
+    // A person's drag: the press, moves each handled before the next (the
+    // source begins the drag past its threshold, the window answers each
+    // position), and the release once the window has taken the drag where
+    // it ends.
     in->move(from.x, from.y);
-    pause(100);
+    in->settle();
     in->button(1, true);
-    pause(100);
+    in->settle();
     for (int i = 1; i <= 12; ++i) {
         in->move(from.x + (to.x - from.x) * i / 12, from.y + (to.y - from.y) * i / 12);
-        pause(60);
+        in->settle();
     }
-    in->move(to.x, to.y);
-    pause(200);
+    ASSERT_TRUE(turn_until([&] { return source.taken(); })) << "the window did not take the drag";
     in->button(1, false);
     ASSERT_TRUE(turn_until([&] { return js("dropped") != ""; })) << "no drop came";
     EXPECT_EQ(js("dropped"), "{\"dataType\":\"file\",\"data\":\"file:///tmp/a dropped file.txt\"} at 120,60");

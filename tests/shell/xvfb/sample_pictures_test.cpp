@@ -24,7 +24,12 @@
 #include <thread>
 #include <vector>
 
+#include "shell/xvfb/screen.h"
+
 namespace sample_pictures_test {
+
+using screen_test::mapped_windows;
+using screen_test::wait_until;
 
 struct picture {
     int width = 0, height = 0;
@@ -138,21 +143,6 @@ bool matches(const picture& want, const picture& got) {
     return got.width == want.width && got.height == want.height && !compare(want, got, nullptr).fails();
 }
 
-// The mapped top-level windows of the server, bottom to top.
-std::vector<Window> mapped_windows(Display* d) {
-    std::vector<Window> out;
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return out;
-    for (unsigned i = 0; i < n; ++i) {
-        XWindowAttributes at{};
-        if (XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10)
-            out.push_back(children[i]);
-    }
-    XFree(children);
-    return out;
-}
-
 // A part of the window that shows the time or an animation: filled with one
 // colour before pictures are compared (or kept).
 struct box {
@@ -202,8 +192,20 @@ bool flat(const picture& p) {
     return std::all_of(p.px.begin(), p.px.end(), [&](uint32_t c) { return c == p.px[0]; });
 }
 
-// The screen in the rectangle once the sample has settled. With a
-// reference `want`, the first grab that matches it, within 10 s: the sample
+// The screen where the window is now, with what lies over it: the place
+// is asked each time, so that a window placed again after it was mapped is
+// read where it went; empty when the window is gone.
+picture grab_window(Display* d, Window w) {
+    XWindowAttributes at{};
+    int x = 0, y = 0;
+    Window child;
+    if (!XGetWindowAttributes(d, w, &at) || !XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child))
+        return {};
+    return grab(d, x, y, at.width, at.height);
+}
+
+// The window once the sample has settled. With a reference `want`, the
+// first grab that matches it, within 30 s: the sample
 // has reached what it must show (a caret that blinks every half second is
 // caught in the phase the reference shows; a busy machine may leave a
 // sample seconds before its focus ring, a spell checker's marks or the end
@@ -213,13 +215,13 @@ bool flat(const picture& p) {
 // one 200 ms before and not one colour (a window not yet painted): on a
 // machine busy with other tests the keyboard's focus may reach the document
 // seconds after its first frame, with the program idle all the while.
-picture settled(Display* d, int x, int y, int w, int h, const masks& m, const picture* want = nullptr) {
-    picture last = grab(d, x, y, w, h);
+picture settled(Display* d, Window w, const masks& m, const picture* want = nullptr) {
+    picture last = grab_window(d, w);
     mask(last, m);
     if (want && matches(*want, last)) return last;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 150; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        picture now = grab(d, x, y, w, h);
+        picture now = grab_window(d, w);
         const bool blank = flat(now);
         mask(now, m);
         if (!blank && (want ? matches(*want, now) : i >= 20 && now == last)) return now;
@@ -228,36 +230,34 @@ picture settled(Display* d, int x, int y, int w, int h, const masks& m, const pi
     return last;
 }
 
-// A person's input, at a point of the window.
+// A person's input, at a point of the window. The server makes each event
+// before it answers, so the program reads them in the order they were made.
 struct at_window {
     Display* d;
-    int x, y; // the window's place on the screen
+    Window w;
 
     void move(int px, int py) const {
-        XTestFakeMotionEvent(d, -1, x + px, y + py, 0);
-        XFlush(d);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), px, py, &x, &y, &child);
+        XTestFakeMotionEvent(d, -1, x, y, 0);
+        XSync(d, False);
     }
     void click(int px, int py, unsigned button = 1) const {
         move(px, py);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         XTestFakeButtonEvent(d, button, True, 0);
         XTestFakeButtonEvent(d, button, False, 0);
-        XFlush(d);
+        XSync(d, False);
     }
     void key(KeySym k) const {
         const KeyCode code = XKeysymToKeycode(d, k);
         XTestFakeKeyEvent(d, code, True, 0);
         XTestFakeKeyEvent(d, code, False, 0);
-        XFlush(d);
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        XSync(d, False);
     }
-    // Waits at most 5 s for another window (a popup) to be mapped.
+    // Waits for another window (a popup) to be mapped.
     bool popup_shown(size_t before) const {
-        for (int i = 0; i < 100; ++i) {
-            if (mapped_windows(d).size() > before) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return wait_until([&] { return mapped_windows(d).size() > before; });
     }
 };
 
@@ -275,11 +275,7 @@ struct shot {
 // Starts zelto on the sample, takes the settled picture of its window after
 // the action and compares it with the reference (or writes it).
 void check_picture(const shot& s) {
-    Display* d = XOpenDisplay(nullptr);
-    for (int i = 0; i < 40 && !d; ++i) { // a busy server may refuse for a moment
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        d = XOpenDisplay(nullptr);
-    }
+    Display* d = screen_test::open_display();
     ASSERT_NE(d, nullptr);
     const std::string sample = std::string(SAMPLES_DIR) + "/" + s.sample + "/";
     XTestFakeMotionEvent(d, -1, 0, 0, 0); // the pointer starts away from every window
@@ -297,12 +293,9 @@ void check_picture(const shot& s) {
         return pid;
     };
     auto wait_for_window = [&] {
-        for (int i = 0; i < 300; ++i) { // at most 15 s
-            std::vector<Window> all = mapped_windows(d);
-            if (!all.empty()) return all.front();
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return Window(0);
+        std::vector<Window> all;
+        wait_until([&] { return !(all = mapped_windows(d)).empty(); }, 40);
+        return all.empty() ? Window(0) : all.front();
     };
     pid_t pid = start();
     ASSERT_GE(pid, 0);
@@ -316,15 +309,14 @@ void check_picture(const shot& s) {
     }
     XWindowAttributes at{};
     if (w && XGetWindowAttributes(d, w, &at)) {
-        at_window user{d, at.x, at.y};
+        at_window user{d, w};
         // The window has the keyboard once it shows its document, as a
         // window manager would give it when mapped, not in the midst of an
         // action (a window given the keyboard before its document has loaded
         // on a busy machine focuses nothing in it); the pointer rests at its
         // bottom left corner, where no sample has anything (a scroll bar at
         // the right shows itself under it).
-        for (int i = 0; i < 300 && flat(grab(d, at.x, at.y, at.width, at.height)); ++i) // at most 15 s
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        wait_until([&] { return !flat(grab_window(d, w)); }, 30);
         XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
         user.move(2, at.height - 2);
         XSync(d, False);
@@ -333,11 +325,11 @@ void check_picture(const shot& s) {
         picture want;
         const bool have = !update && load_png(ref, want);
         const picture* goal = have ? &want : nullptr;
-        picture got = settled(d, at.x, at.y, at.width, at.height, s.hidden, s.act ? nullptr : goal);
+        picture got = settled(d, w, s.hidden, s.act ? nullptr : goal);
         bool reached = true;
         if (s.act) {
             reached = s.act(user);
-            got = settled(d, at.x, at.y, at.width, at.height, s.hidden, goal);
+            got = settled(d, w, s.hidden, goal);
         }
         EXPECT_TRUE(reached) << s.name << ": the state did not come";
         if (update) {
@@ -371,8 +363,7 @@ void check_picture(const shot& s) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     // Its windows are gone before the next sample starts.
-    for (int i = 0; i < 100 && !mapped_windows(d).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(wait_until([&] { return mapped_windows(d).empty(); })) << s.name << ": its windows stay";
     XCloseDisplay(d);
 }
 
@@ -393,15 +384,14 @@ action click_for_popup(int x, int y, unsigned button = 1) {
     };
 }
 
-// Waits at most 5 s for a point of the window to show a colour (what a timer
-// of the sample's brings).
+// Waits for a point of the window to show a colour (what a timer of the
+// sample's brings).
 action shows(int x, int y, uint32_t rgb) {
     return [=](const at_window& u) {
-        for (int i = 0; i < 100; ++i) {
-            if (grab(u.d, u.x + x, u.y + y, 1, 1).px == std::vector<uint32_t>{rgb}) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return wait_until([&] {
+            const picture p = grab_window(u.d, u.w);
+            return x < p.width && y < p.height && p.px[size_t(y) * size_t(p.width) + size_t(x)] == rgb;
+        });
     };
 }
 

@@ -19,8 +19,12 @@
 #include "platform/xvfb.h"
 #include "shell/packed.h"
 #include "shell/xvfb/doc_blocks.h"
+#include "shell/xvfb/screen.h"
 
 namespace {
+
+using screen_test::open_display;
+using screen_test::wait_until;
 
 struct child_exit {
     bool exited = false;
@@ -28,20 +32,11 @@ struct child_exit {
     long peak_rss_kb = 0;
 };
 
-// The mapped top-level window of the shell (the only client of the server;
-// the toolkit's own leader window is 10 px wide and never mapped), or 0.
+// The mapped top-level window of the shell (the only client of the server,
+// and the first of its windows mapped), or 0.
 Window find_shell_window(Display* d) {
-    Window root = DefaultRootWindow(d), parent, *children = nullptr;
-    unsigned n = 0;
-    Window found = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes at{};
-        if (XGetWindowAttributes(d, children[i], &at) && at.map_state == IsViewable && at.width > 10)
-            found = children[i];
-    }
-    XFree(children);
-    return found;
+    const std::vector<Window> all = screen_test::mapped_windows(d);
+    return all.empty() ? 0 : all.front();
 }
 
 void ask_to_close(Display* d, Window w) {
@@ -58,19 +53,19 @@ void ask_to_close(Display* d, Window w) {
 
 child_exit wait_for(pid_t pid, int seconds) {
     child_exit r;
-    for (int i = 0; i < seconds * 20; ++i) {
+    wait_until([&] {
         int status = 0;
         rusage use{};
-        if (wait4(pid, &status, WNOHANG, &use) == pid) {
-            r.exited = true;
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            r.peak_rss_kb = use.ru_maxrss;
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (wait4(pid, &status, WNOHANG, &use) != pid) return false;
+        r.exited = true;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.peak_rss_kb = use.ru_maxrss;
+        return true;
+    }, seconds);
+    if (!r.exited) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
     return r;
 }
 
@@ -116,18 +111,16 @@ bool shows(Display* d, Window w, const std::vector<known_colour>& colours, std::
     return all;
 }
 
+// Waits for the shell's window: a sanitizer build on a loaded machine may
+// take many seconds to start.
+Window wait_for_shell_window(Display* d) {
+    Window w = 0;
+    wait_until([&] { return (w = find_shell_window(d)) != 0; }, 40);
+    return w;
+}
+
 // Looks at the mapped window before it is closed.
 using window_check = std::function<void(Display*, Window)>;
-
-// A connection to the tests' server: a busy server may refuse for a moment.
-Display* open_display() {
-    Display* d = XOpenDisplay(nullptr);
-    for (int i = 0; i < 40 && !d; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        d = XOpenDisplay(nullptr);
-    }
-    return d;
-}
 
 void open_and_close(const char* what, const char* program, const char* argument,
                     const std::vector<known_colour>& colours = {}, const window_check& check = {}) {
@@ -141,20 +134,12 @@ void open_and_close(const char* what, const char* program, const char* argument,
         execv(program, const_cast<char* const*>(argv));
         _exit(127);
     }
-    Window w = 0;
-    for (int i = 0; i < 400 && !w; ++i) { // at most 20 s
-        w = find_shell_window(d);
-        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const Window w = wait_for_shell_window(d);
     auto shown = std::chrono::steady_clock::now();
     EXPECT_NE(w, 0u) << what << ": no window";
     // The first painted frame: every known colour where the application puts it.
-    bool painted = colours.empty();
     std::string seen;
-    for (int i = 0; w && i < 200 && !painted; ++i) { // at most 10 s
-        painted = shows(d, w, colours, seen);
-        if (!painted) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const bool painted = colours.empty() || (w && wait_until([&] { return shows(d, w, colours, seen); }));
     auto drawn = std::chrono::steady_clock::now();
     if (w && !painted) {
         std::string file = testing::TempDir() + "zelto-" + std::to_string(getpid()) + "-" + std::to_string(pid) + ".ppm";
@@ -163,7 +148,7 @@ void open_and_close(const char* what, const char* program, const char* argument,
     }
     if (w && check) check(d, w);
     if (w && find_shell_window(d) == w) ask_to_close(d, w); // the check may have closed it
-    child_exit r = wait_for(pid, 20);
+    child_exit r = wait_for(pid, 30);
     EXPECT_TRUE(r.exited) << what << ": still running after its window was closed";
     EXPECT_EQ(r.code, 0) << what;
     auto ms = [&](auto t) { return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(t - started).count(); };
@@ -181,6 +166,18 @@ unsigned long pixel_at(Display* d, Window w, int x, int y) {
     return px;
 }
 
+// The window's own pixels in a rectangle, 0xRRGGBB row by row; empty when
+// they cannot be read.
+std::vector<unsigned long> pixels_in(Display* d, Window w, int x, int y, int width, int height) {
+    std::vector<unsigned long> out;
+    XImage* img = XGetImage(d, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!img) return out;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) out.push_back(XGetPixel(img, i, j) & 0xFFFFFF);
+    XDestroyImage(img);
+    return out;
+}
+
 // The pixel the screen shows at a point of the window: a popup over it
 // included, which the window's own pixels leave out.
 unsigned long screen_pixel_at(Display* d, Window w, int x, int y) {
@@ -190,24 +187,14 @@ unsigned long screen_pixel_at(Display* d, Window w, int x, int y) {
     return pixel_at(d, DefaultRootWindow(d), rx, ry);
 }
 
-// Waits at most 10 s for the pixel the screen shows at (x, y) to become `rgb`, or (with
+// Waits for the pixel the screen shows at (x, y) to become `rgb`, or (with
 // `changed`) to be anything else.
 enum class until { equal, changed };
 bool wait_for_pixel(Display* d, Window w, int x, int y, unsigned long rgb, until how = until::equal) {
-    for (int i = 0; i < 200; ++i) {
-        unsigned long px = screen_pixel_at(d, w, x, y);
-        if ((px == rgb) == (how == until::equal)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return wait_until([&] { return (screen_pixel_at(d, w, x, y) == rgb) == (how == until::equal); });
 }
 
 } // namespace
-
-namespace sample_pictures_test {
-// The mapped top-level windows of the server, bottom to top (sample_pictures_test.cpp).
-std::vector<Window> mapped_windows(Display* d);
-} // namespace sample_pictures_test
 
 namespace {
 
@@ -218,7 +205,7 @@ struct shown {
 };
 std::vector<shown> mapped_windows(Display* d) {
     std::vector<shown> out;
-    for (Window w : sample_pictures_test::mapped_windows(d)) {
+    for (Window w : screen_test::mapped_windows(d)) {
         XWindowAttributes at{};
         if (!XGetWindowAttributes(d, w, &at)) continue;
         int x = 0, y = 0;
@@ -229,39 +216,32 @@ std::vector<shown> mapped_windows(Display* d) {
     return out;
 }
 
-// Waits at most 10 s for a window of the program other than those given
-// (a menu, a submenu, a tooltip) to be mapped and to show `rgb` at its
-// point (x, y) in its own pixels, so painted: a window mapped but not yet
-// drawn, or a point of the page beneath, does not count. {0} when none came.
+// Waits for a window of the program other than those given (a menu, a
+// submenu, a tooltip) to be mapped and to show `rgb` at its point (x, y) in
+// its own pixels, so painted: a window mapped but not yet drawn, or a point
+// of the page beneath, does not count. {0} when none came.
 shown wait_for_popup(Display* d, const std::vector<Window>& others, int x, int y, unsigned long rgb) {
-    for (int i = 0; i < 200; ++i) {
+    shown found{};
+    wait_until([&] {
         for (const shown& s : mapped_windows(d))
             if (std::find(others.begin(), others.end(), s.w) == others.end() && x < s.width && y < s.height &&
                 pixel_at(d, s.w, x, y) == rgb)
-                return s;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return {};
+                return found = s, true;
+        return false;
+    });
+    return found;
 }
 
-// Waits at most 10 s for no window of the program but those given to be mapped.
+// Waits for no window of the program but those given to be mapped.
 bool wait_for_only(Display* d, const std::vector<Window>& windows) {
-    for (int i = 0; i < 200; ++i) {
-        if (mapped_windows(d).size() == windows.size()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return wait_until([&] { return mapped_windows(d).size() == windows.size(); });
 }
 
-// Waits at most 10 s for a point of the window's own pixels to become `rgb`
-// (or, with `changed`, anything else): what a popup shows, read from the
-// popup itself and not from whatever the screen has there.
+// Waits for a point of the window's own pixels to become `rgb` (or, with
+// `changed`, anything else): what a popup shows, read from the popup itself
+// and not from whatever the screen has there.
 bool wait_for_own_pixel(Display* d, Window w, int x, int y, unsigned long rgb, until how = until::equal) {
-    for (int i = 0; i < 200; ++i) {
-        if ((pixel_at(d, w, x, y) == rgb) == (how == until::equal)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return wait_until([&] { return (pixel_at(d, w, x, y) == rgb) == (how == until::equal); });
 }
 
 // A person's input through the server: a button clicked at a point of the
@@ -281,12 +261,14 @@ void click_at(Display* d, Window w, int x, int y, unsigned button = 1) {
     XFlush(d);
 }
 
+// The server makes the events before it answers: the program then reads
+// them in the order they were made, after any made before (a click, a
+// pointer move, another key), and a test waits for what they change.
 void press_key(Display* d, KeySym key) {
     KeyCode code = XKeysymToKeycode(d, key);
     XTestFakeKeyEvent(d, code, True, 0);
     XTestFakeKeyEvent(d, code, False, 0);
-    XFlush(d);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    XSync(d, False);
 }
 
 // The blocks of a page of the guide, written into a folder of their own.
@@ -525,8 +507,7 @@ TEST(zelto_window, a_tooltip_of_a_replaced_element_does_not_come_back) {
             SCOPED_TRACE(round);
             move_to(d, w, 300, 55);
             std::vector<shown> tips;
-            for (int i = 0; i < 200 && (tips = mapped_windows(d)).size() < 2; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            wait_until([&] { return (tips = mapped_windows(d)).size() >= 2; });
             ASSERT_EQ(tips.size(), 2u) << "no tooltip";
             for (const shown& t : tips) {
                 if (t.w == w) continue;
@@ -550,14 +531,10 @@ TEST(zelto_window, a_tooltip_of_a_replaced_element_does_not_come_back) {
 namespace {
 
 // The mapped top-level windows: the shell's and its message boxes.
-int mapped_count(Display* d) { return int(sample_pictures_test::mapped_windows(d).size()); }
+int mapped_count(Display* d) { return int(screen_test::mapped_windows(d).size()); }
 
 bool wait_for_window_count(Display* d, int count) {
-    for (int i = 0; i < 200; ++i) { // at most 10 s
-        if (mapped_count(d) == count) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return wait_until([&] { return mapped_count(d) == count; });
 }
 
 // The title a window gives the window manager (_NET_WM_NAME, UTF-8).
@@ -578,7 +555,7 @@ std::string window_title(Display* d, Window w) {
 
 // The mapped top-level window other than w, or 0.
 Window other_window(Display* d, Window w) {
-    for (Window o : sample_pictures_test::mapped_windows(d))
+    for (Window o : screen_test::mapped_windows(d))
         if (o != w) return o;
     return 0;
 }
@@ -594,11 +571,9 @@ TEST(zelto_window, a_message_box_is_titled_by_its_type) {
         click_at(d, w, 428, 27);
         ASSERT_TRUE(wait_for_window_count(d, 2)) << "no About box";
         const Window box = other_window(d, w);
-        // The box titles itself once its page is ready: at most 10 s.
+        // The box titles itself once its page is ready.
         std::string title;
-        for (int i = 0; i < 200 && (title = window_title(d, box)) != "information"; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        EXPECT_EQ(title, "information");
+        EXPECT_TRUE(wait_until([&] { return (title = window_title(d, box)) == "information"; })) << title;
         press_key(d, XK_Return); // OK
         EXPECT_TRUE(wait_for_window_count(d, 1));
     });
@@ -611,15 +586,23 @@ TEST(zelto_window, richtext_tables_page_asks_before_changes_are_lost) {
     const std::string page = std::string(SAMPLES_DIR) + "/richtext/table.htm";
     open_and_close("richtext tables", ZELTO_PATH, page.c_str(), {{200, 350, 0xffffff}, {700, 600, 0xf3f3f3}},
                    [](Display* d, Window w) {
-                       click_at(d, w, 100, 270); // the line after the table
+                       // The typed "yz" shows after "icon.png" in the last row, where
+                       // the cell was blank: the keys were handled. A close request
+                       // sent sooner may reach the program before them (the page
+                       // still changes on its own then, so no other change tells).
+                       auto typed = [&] {
+                           const std::vector<unsigned long> px = pixels_in(d, w, 93, 249, 14, 8);
+                           return std::any_of(px.begin(), px.end(), [](unsigned long c) { return (c & 0x808080) == 0; });
+                       };
+                       click_at(d, w, 100, 270); // the table's last row
                        press_key(d, XK_End);
                        for (KeySym k : {XK_x, XK_y, XK_z}) press_key(d, k);
-                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                       ASSERT_TRUE(wait_until(typed)) << "the typed text does not show";
                        ask_to_close(d, w);
                        ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question";
                        press_key(d, XK_Escape);
                        ASSERT_TRUE(wait_for_window_count(d, 1)) << "the question stays";
-                       std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                       // A window that went with the changes would not ask again below.
                        EXPECT_EQ(find_shell_window(d), w) << "the window went with the changes";
                        ask_to_close(d, w);
                        ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question the second time";
@@ -676,11 +659,7 @@ namespace {
 // Waits at most 10 s for `count` mapped windows.
 std::vector<shown> wait_for_windows(Display* d, size_t count) {
     std::vector<shown> all;
-    for (int i = 0; i < 200; ++i) {
-        all = mapped_windows(d);
-        if (all.size() >= count) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    wait_until([&] { return (all = mapped_windows(d)).size() >= count; });
     return all;
 }
 
@@ -724,8 +703,10 @@ TEST(zelto_window, an_option_of_a_drop_down_in_a_modal_dialog_takes_a_click) {
     ASSERT_EQ(windows.size(), 2u) << "no dialog";
     const shown dialog = windows[0].width == 300 ? windows[0] : windows[1];
     ASSERT_EQ(dialog.width, 300);
-    // The drop-down, then its list in a popup window of its own.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The drop-down, once painted (its box apart from the page around it),
+    // then its list in a popup window of its own.
+    ASSERT_TRUE(wait_until([&] { return pixel_at(d, dialog.w, 40, 30) != pixel_at(d, dialog.w, 290, 190); }))
+        << "the dialog shows no drop-down";
     click_at(d, dialog.w, 40, 30);
     windows = wait_for_windows(d, 3);
     ASSERT_EQ(windows.size(), 3u) << "the list did not open";
@@ -734,10 +715,8 @@ TEST(zelto_window, an_option_of_a_drop_down_in_a_modal_dialog_takes_a_click) {
         if (s.w != dialog.w && s.width != 400) list = s;
     ASSERT_NE(list.w, 0u);
     // Three rows: the middle of the second is "Two".
-    move_to(d, list.w, list.width / 2, list.height / 2 - 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     click_at(d, list.w, list.width / 2, list.height / 2);
-    child_exit r = wait_for(pid, 20);
+    child_exit r = wait_for(pid, 30);
     XCloseDisplay(d);
     std::string out;
     if (FILE* f = std::fopen(out_file.c_str(), "r")) {
@@ -765,11 +744,7 @@ void press_ctrl_key(Display* d, KeySym key) {
 // Waits at most 10 s for the file to hold the text; answers what it holds.
 std::string wait_for_text(const std::string& file, const std::string& text) {
     std::string now;
-    for (int i = 0; i < 200; ++i) {
-        now = docs_test::read_file(file);
-        if (now.find(text) != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    wait_until([&] { return (now = docs_test::read_file(file)).find(text) != std::string::npos; });
     return now;
 }
 
@@ -816,11 +791,7 @@ TEST(guide_window, the_code_editor_opens_edits_finds_saves_and_reloads) {
         execv(ZELTO_PATH, const_cast<char* const*>(argv));
         _exit(127);
     }
-    Window w = 0;
-    for (int i = 0; i < 400 && !w; ++i) { // at most 20 s
-        w = find_shell_window(d);
-        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    const Window w = wait_for_shell_window(d);
     ASSERT_NE(w, 0u) << "no window";
     const std::string status = "status=" + todo;
     ASSERT_NE(wait_for_text(out, "tree=notes sel").find("tree=notes sel"), std::string::npos);
@@ -848,7 +819,7 @@ TEST(guide_window, the_code_editor_opens_edits_finds_saves_and_reloads) {
     const std::string reloaded = R"(text="new\nlf text\n" )" + status + ": reloaded";
     EXPECT_NE(wait_for_text(out, reloaded).find(reloaded), std::string::npos) << docs_test::read_file(out);
     ask_to_close(d, w); // nothing unsaved: no question
-    child_exit r = wait_for(pid, 20);
+    child_exit r = wait_for(pid, 30);
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.code, 0) << docs_test::read_file(out);
     XCloseDisplay(d);
