@@ -8,7 +8,6 @@
 #include "html/dom/element.h"
 #include "html/dom/iterators.h"
 #include "html/layout/text/text_block.h"
-#include "html/view/update_queue.h"
 
 namespace html {
 
@@ -46,12 +45,8 @@ template <typename OP> unsigned change_marks(view& v, const bookmark& start, con
         if (w == last_out) return true;
         element* c = text_container(p.node.get());
         if (c && c != container) {
-            // A mark may set another font, and its lines another height:
-            // the block is laid out again and its parents follow (a redraw
-            // alone left the block at the height it had before the mark
-            // until a resize laid it out anew).
             text_block::drop_content_layout(v, *c);
-            add_box_change(v, c);
+            c->enqueue_style_change(&v, CHANGE_REDRAW);
             container = c;
         }
         if (w != last_in) {

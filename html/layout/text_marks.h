@@ -1,9 +1,8 @@
 #pragma once
 // Text marks over ranges: named span classes added to, removed from and read
 // off the characters between two caret positions. A change drops the content
-// layout of every text block involved and queues it to be laid out again
-// with its parents, so that the block splits its runs where the marks now
-// change and takes the height its marked lines give it.
+// layout of every text block involved and queues a redraw-and-restyle for
+// it, so that the block splits its runs where the marks now change.
 //
 // A position stands for the character of its node at its index, whatever
 // its "after" flag; positions on elements (or not connected) carry no

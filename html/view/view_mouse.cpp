@@ -9,7 +9,6 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/trust.h"
-#include "html/layout/layout_validation.h"
 #include "html/paint/scroll_animator.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
@@ -105,11 +104,6 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
     if (cmd != MOUSE_CHECK) last_alts_keys_state = alts;
     tool::handle<document> d(doc());
     if (!d || d->pview() != this) return false;
-    // A press finds the page as it now stands: with a change still waiting
-    // to be laid out (a mark that gave a line another font), elements would
-    // answer the places of the layout before it, and an editor put its caret
-    // where the pointer no longer is.
-    if (cmd == MOUSE_DOWN || cmd == MOUSE_DCLICK || cmd == MOUSE_UP) ensure_valid_layout(*this, *d);
     const bool positioned = cmd >= MOUSE_ENTER && cmd <= MOUSE_DCLICK;
     if (positioned) {
         last_mouse_pos = pt;

@@ -80,9 +80,7 @@ TEST_F(text_marks, span_of_a_class) {
     EXPECT_EQ(y, at(t, 6));
 }
 
-// The block is laid out again with its parents, not only repainted: a mark
-// may change the height of its lines.
-TEST_F(text_marks, a_change_drops_the_blocks_content_layout_and_queues_its_layout) {
+TEST_F(text_marks, a_change_drops_the_blocks_content_layout) {
     html::text_block::setup_on(view, *p, p->children.items());
     auto* f = html::text_block::data_of(*p);
     f->analysed = true;
@@ -91,7 +89,7 @@ TEST_F(text_marks, a_change_drops_the_blocks_content_layout_and_queues_its_layou
     EXPECT_FALSE(f->analysed);
     ASSERT_FALSE(view.calls.empty());
     EXPECT_EQ(view.calls[0].el, p.get());
-    EXPECT_EQ(view.calls[0].kind, int(html::CHANGE_DIMENSION));
+    EXPECT_EQ(view.calls[0].kind, int(html::CHANGE_REDRAW));
 }
 
 } // namespace
