@@ -7,26 +7,17 @@
 set -u
 here=$(cd "$(dirname "$0")" && pwd); zelto=$(realpath "$1"); rounds=${2:-5}; cores=${3:-2,3}
 page=$(realpath "${4:-$here/dom_cycles.htm}")
-browser=${CHROMIUM:-chromium}
+. "$here/../chromium.sh"
 work=$(mktemp -d /tmp/dom_cycles.XXXX)
 trap 'rm -rf "$work"' EXIT
 run_zelto() {
   env -u DISPLAY timeout 120 taskset -c "$cores" "$zelto" "$page" > "$1" 2>&1
 }
+# The last growth line is out.
+growth_out() { [ "$(grep -c 'CONSOLE.*"remove back' "$1")" -ge 2 ]; }
 run_browser() {
-  local profile; profile=$(mktemp -d "$work/profile.XXXX")
-  setsid taskset -c "$cores" "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$profile" \
-    --enable-logging=stderr --v=0 "file://$page" > "$profile.log" 2>&1 &
-  local pid=$!
-  # The browser's page stays open: its process group is stopped once the last growth line is out.
-  for _ in $(seq 1 600); do
-    [ "$(grep -c 'CONSOLE.*"remove back' "$profile.log")" -ge 2 ] && break
-    kill -0 $pid 2>/dev/null || break; sleep 0.2
-  done
-  kill -- -$pid 2>/dev/null; wait $pid 2>/dev/null
-  grep -a 'CONSOLE' "$profile.log" | sed -n 's/.*CONSOLE[^"]*"\(.*\)", source.*/\1/p' > "$1"
-  rm -rf "$profile" "$profile.log"
+  chromium_run "$cores" "$page" "$work/chromium.log" growth_out
+  grep -a 'CONSOLE' "$work/chromium.log" | sed -n 's/.*CONSOLE[^"]*"\(.*\)", source.*/\1/p' > "$1"
 }
 echo "# $(basename "$page"), $rounds rounds, cores $cores, load at start $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq 1 "$rounds"); do

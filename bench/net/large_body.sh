@@ -7,7 +7,7 @@
 #   cmake --build build/run --target zelto && bench/net/large_body.sh build/run/shell/zelto 5
 set -u
 here=$(cd "$(dirname "$0")" && pwd); zelto=$(realpath "$1"); rounds=${2:-5}; mib=${3:-64}; cores=${4:-2,3}
-browser=${CHROMIUM:-chromium}
+. "$here/../chromium.sh"
 work=$(mktemp -d /tmp/large_body.XXXX)
 port=$(python3 -c "import socket; s=socket.socket(); s.bind(('127.0.0.1',0)); print(s.getsockname()[1])")
 python3 "$here/large_body_serve.py" "$port" "$mib" > "$work/server.txt" & server=$!
@@ -21,16 +21,10 @@ done
 run_zelto() {
   env -u DISPLAY timeout 120 taskset -c "$cores" "$zelto" "$1" 2>&1 | grep -o 'LARGE_BODY.*' | head -1
 }
+body_out() { grep -q LARGE_BODY "$1"; }
 run_browser() {
-  local profile; profile=$(mktemp -d "$work/profile.XXXX")
-  setsid taskset -c "$cores" "$browser" --headless --no-sandbox --disable-gpu --disable-quic --no-first-run \
-    --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$profile" \
-    --enable-logging=stderr --v=0 "file://$1" > "$profile.log" 2>&1 &
-  local pid=$!
-  # The browser's page stays open: its process group is stopped once the line is out.
-  for _ in $(seq 1 600); do grep -q LARGE_BODY "$profile.log" && break; kill -0 $pid 2>/dev/null || break; sleep 0.2; done
-  kill -- -$pid 2>/dev/null; wait $pid 2>/dev/null
-  grep -o -m1 'LARGE_BODY[^"]*' "$profile.log"; rm -rf "$profile" "$profile.log"
+  chromium_run "$cores" "$1" "$work/chromium.log" body_out
+  grep -o -m1 'LARGE_BODY[^"]*' "$work/chromium.log"
 }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

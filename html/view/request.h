@@ -144,6 +144,10 @@ public:
     bool host_told = false; // the host's data-loaded notification ran (it runs once)
     int delivered = 255;    // 1 once the requesting document's handler for its kind ran
     size_t received = 0;    // body bytes as they came over the wire
+    // The body as text, decoded ahead of its reading off the window's thread
+    // by the script binding that reads it, in that binding's form; let go
+    // with the request.
+    tool::handle<tool::resource> prepared_text;
 
     // What the responses on the way of a document of lower trust (one from
     // the network, or a request it started) hold in all, decoded or as

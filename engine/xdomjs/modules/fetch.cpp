@@ -100,10 +100,10 @@ hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options)
     tool::handle<object_proxy> reject(new object_proxy(ctx, funcs[1]));
     JS_FreeValue(ctx, funcs[0]);
     JS_FreeValue(ctx, funcs[1]);
-    rq->set_callback([resolve, reject](html::request* r) {
+    auto settle_with = [resolve, reject](html::request* r) {
         const bool resolves = settles_by_resolving(*r);
         object_proxy& settle = resolves ? *resolve : *reject;
-        if (!settle.is_live()) return true;
+        if (!settle.is_live()) return;
         JSContext* cx = settle.context_of();
         hvalue response(new_response_object(cx, r));
         if (!resolves && !JS_IsException(response.raw())) response = hvalue(fetch_error(cx, r, response.get()));
@@ -112,6 +112,13 @@ hvalue request_fetch(xcontext& c, const hvalue& resource, const hvalue& options)
         xcontext xc(cx);
         if (JS_IsException(result.raw())) xc.report_exception();
         xc.check_pending_job_status();
+    };
+    rq->set_callback([settle_with](html::request* r) {
+        // A large text is decoded on a worker before the page has the
+        // response: its text() then takes it without a long turn.
+        auto then = [settle_with, hold = tool::handle<html::request>(r)] { settle_with(hold); };
+        if (settles_by_resolving(*r) && prepare_text(r, std::move(then))) return true;
+        settle_with(r);
         return true;
     });
     // A request answered at once (a local file, an "onrequest" handler's

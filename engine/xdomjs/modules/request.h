@@ -2,6 +2,7 @@
 // Requests as scripts describe them: an input (a URL text or a Request
 // object) and options, turned into an html::request (request_class.cpp), and
 // the Request and Response objects that show one request to scripts.
+#include <functional>
 #include "engine/xdomjs/runtime/hvalue.h"
 #include "tool/resource.h"
 
@@ -29,5 +30,11 @@ JSValue new_request_object(JSContext* ctx, html::request* rq);
 JSValue new_response_object(JSContext* ctx, html::request* rq);
 // The request behind a Request object; null for other values.
 html::request* request_of(JSValueConst v);
+// Decodes a large body that reads as text on a worker, for the next text()
+// of its Response to take without a long turn; calls `then` on this thread
+// once done. False, with `then` not called, when there is nothing to
+// prepare (a small body, a type that is not text, a charset other than
+// UTF-8) or no worker.
+bool prepare_text(html::request* rq, std::function<void()> then);
 
 } // namespace qjs

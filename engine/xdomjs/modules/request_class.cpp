@@ -9,6 +9,7 @@
 #include "engine/xdomjs/modules/request.h"
 #include "engine/xdomjs/runtime/class_table.h"
 #include "engine/xdomjs/runtime/context.h"
+#include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/object_proxy.h"
 #include "engine/xdomjs/runtime/registration.h"
 #include "engine/xdomjs/runtime/script_classes.h"
@@ -17,6 +18,7 @@
 #include "html/view/pump.h"
 #include "html/view/request.h"
 #include "html/view/request_origin.h"
+#include "tool/async/dispatch.h"
 #include "tool/environment.h"
 #include "tool/mime.h"
 #include "tool/mm_file.h"
@@ -378,6 +380,7 @@ JSValue rq_fulfill(JSContext* ctx, JSValueConst self, int argc, JSValueConst* ar
         tool::string mime = argc > 1 && !JS_IsUndefined(argv[1]) ? text_of(ctx, argv[1]) : tool::string();
         int status = argc > 2 && !JS_IsUndefined(argv[2]) ? conv<int>::unwrap(ctx, argv[2]) : -1;
         rq.data.take(bytes);
+        rq.prepared_text = nullptr;
         rq.mime_type = mime;
         rq.done_with_success(status == -1 ? 200u : unsigned(status));
         return new_request_object(ctx, &rq);
@@ -410,6 +413,82 @@ member_table Request_def() {
     };
     return member_table(entries, std::size(entries));
 }
+
+// --- A body's text, prepared ahead ------------------------------------------
+
+// Guessed from the path alone: a query or fragment ("a.json?v=1.2") says
+// nothing about the type.
+tool::string guessed_type(const request& rq) {
+    tool::string u = rq.effective_url();
+    tool::chars path = u.chars();
+    for (size_t i = 0; i < path.length; ++i)
+        if (path[i] == '?' || path[i] == '#') {
+            path = path.sub(0, i);
+            break;
+        }
+    return tool::guess_mime_type(path, rq.data.items());
+}
+
+// The converter of the response's charset; null when its body reads as
+// UTF-8: no charset, "utf-8", or a name the converter does not know.
+UConverter* charset_converter(const request& rq) {
+    tool::string enc = ascii_case(rq.encoding, false);
+    if (enc.is_empty() || enc == "utf-8" || enc == "utf8") return nullptr;
+    UErrorCode err = U_ZERO_ERROR;
+    UConverter* cv = ucnv_open(enc.c_str(), &err);
+    if (U_SUCCESS(err)) return cv;
+    if (cv) ucnv_close(cv);
+    return nullptr;
+}
+
+// A type that says the body is text. Another large body (an image, an
+// archive) gets no text ahead, which would double what it holds.
+bool textual(const request& rq) {
+    tool::string type = ascii_case(rq.mime_type.is_empty() ? guessed_type(rq) : rq.mime_type, false);
+    tool::chars t = type.chars();
+    if (t.is_empty() || t.sub(0, 5) == tool::chars("text/")) return true;
+    for (const char* word : {"json", "xml", "javascript", "ecmascript"})
+        if (t.index_of(tool::chars(word)) >= 0) return true;
+    return false;
+}
+
+// A body's text decoded on a worker, with the block of bytes it was decoded
+// from: it serves while the request holds that very block (which this
+// holds too, so that no other block takes its place).
+struct prepared_text : tool::resource {
+    tool::array<unsigned char> bytes;
+    JSPreparedString* text = nullptr;
+
+    ~prepared_text() override { JS_FreePreparedString(text); }
+    bool serves(const request& rq) const {
+        return text && rq.data.head() == bytes.head() && rq.data.size() == bytes.size();
+    }
+};
+
+} // namespace
+
+bool prepare_text(html::request* rq, std::function<void()> then) {
+    constexpr int large = 1 << 20;
+    if (rq->data.size() < large || !textual(*rq)) return false;
+    if (UConverter* cv = charset_converter(*rq)) {
+        ucnv_close(cv);
+        return false;
+    }
+    tool::handle<prepared_text> job(new prepared_text());
+    job->bytes.share(rq->data);
+    tool::handle<request> hold(rq);
+    auto work = [job] {
+        job->text = JS_PrepareStringLen(&allocation_functions(), reinterpret_cast<const char*>(job->bytes.head()),
+                                        size_t(job->bytes.size()));
+    };
+    auto done = [job, hold, then = std::move(then)] {
+        if (job->serves(*hold)) hold->prepared_text = job.get();
+        then();
+    };
+    return tool::async::dispatch::local()->queue_work(std::move(work), std::move(done));
+}
+
+namespace {
 
 // --- Response -----------------------------------------------------------------
 
@@ -455,21 +534,10 @@ JSValue rs_status(JSContext* ctx, JSValueConst self) {
     return entry(ctx, [&] { return JS_NewInt64(ctx, int32_t(this_response(self).status)); });
 }
 
-// Guessed from the path alone: a query or fragment ("a.json?v=1.2") says
-// nothing about the type.
 JSValue rs_mime_type(JSContext* ctx, JSValueConst self) {
     return entry(ctx, [&] {
         request& rq = this_response(self);
-        if (rq.mime_type.is_empty()) {
-            tool::string u = rq.effective_url();
-            tool::chars path = u.chars();
-            for (size_t i = 0; i < path.length; ++i)
-                if (path[i] == '?' || path[i] == '#') {
-                    path = path.sub(0, i);
-                    break;
-                }
-            rq.mime_type = tool::guess_mime_type(path, rq.data.items());
-        }
+        if (rq.mime_type.is_empty()) rq.mime_type = guessed_type(rq);
         return text(ctx, rq.mime_type.chars());
     });
 }
@@ -499,6 +567,9 @@ JSValue rs_null(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
 JSValue rs_json(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return entry(ctx, [&] {
         request& rq = this_response(self);
+        // A body read as JSON is seldom read as text too: its text ahead
+        // goes before the parse makes the objects.
+        rq.prepared_text = nullptr;
         // The parser reads up to a terminator, which the data does not carry.
         int n = rq.data.size();
         rq.data.push(0);
@@ -509,26 +580,25 @@ JSValue rs_json(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
 }
 
 // By the response's charset; UTF-8 for none, for "utf-8" and for a name the
-// converter does not know.
+// converter does not know. A large body's text prepared on a worker is taken
+// as it is, once: a later call decodes again.
 JSValue rs_text(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return entry(ctx, [&]() -> JSValue {
         request& rq = this_response(self);
+        if (auto* ready = static_cast<prepared_text*>(rq.prepared_text.get()); ready && ready->serves(rq)) {
+            JSPreparedString* t = std::exchange(ready->text, nullptr);
+            rq.prepared_text = nullptr;
+            return JS_NewPreparedString(ctx, t);
+        }
         const char* bytes = reinterpret_cast<const char*>(rq.data.head());
         int32_t n = rq.data.size();
-        tool::string enc = ascii_case(rq.encoding, false);
-        if (!enc.is_empty() && enc != "utf-8" && enc != "utf8" && n > 0) {
+        if (UConverter* cv = n > 0 ? charset_converter(rq) : nullptr) {
+            tool::array<char16_t> out;
+            out.size(2 * n + 1);
             UErrorCode err = U_ZERO_ERROR;
-            UConverter* cv = ucnv_open(enc.c_str(), &err);
-            if (U_SUCCESS(err) && cv) {
-                tool::array<char16_t> out;
-                out.size(2 * n + 1);
-                err = U_ZERO_ERROR;
-                int32_t len = ucnv_toUChars(cv, reinterpret_cast<UChar*>(out.head()), out.size(), bytes, n, &err);
-                ucnv_close(cv);
-                if (U_SUCCESS(err)) return conv<tool::ustring>::wrap(ctx, tool::wchars(out.head(), size_t(len)));
-            } else if (cv) {
-                ucnv_close(cv);
-            }
+            int32_t len = ucnv_toUChars(cv, reinterpret_cast<UChar*>(out.head()), out.size(), bytes, n, &err);
+            ucnv_close(cv);
+            if (U_SUCCESS(err)) return conv<tool::ustring>::wrap(ctx, tool::wchars(out.head(), size_t(len)));
         }
         return JS_NewStringLen(ctx, bytes ? bytes : "", size_t(n));
     });

@@ -67,7 +67,7 @@ void* reallocate(JSMallocState* s, void* p, size_t size) {
 
 size_t usable_size(const void* p) { return malloc_usable_size(const_cast<void*>(p)); }
 
-const JSMallocFunctions allocation_functions = {allocate, release, reallocate, usable_size};
+const JSMallocFunctions engine_allocation = {allocate, release, reallocate, usable_size};
 
 // The engine's own atoms count from 1 in the order of its atom table.
 enum : uint32_t {
@@ -128,9 +128,11 @@ hruntime* hruntime::get(JSRuntime* rt) { return rt ? static_cast<hruntime*>(JS_G
 
 JSRuntime* hruntime::runtime_here() { return tls_runtime; }
 
+const JSMallocFunctions& allocation_functions() { return engine_allocation; }
+
 void hruntime::init() {
     if (runtime) return;
-    JSRuntime* rt = JS_NewRuntime2(&allocation_functions, nullptr);
+    JSRuntime* rt = JS_NewRuntime2(&engine_allocation, nullptr);
     if (!rt) throw std::runtime_error("qjs: Cannot create runtime");
     JS_SetModuleLoaderFunc(rt, module_url_resolver, module_loader, nullptr);
     JS_SetRuntimeOpaque(rt, this);

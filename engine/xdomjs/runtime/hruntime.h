@@ -121,6 +121,10 @@ private:
     JSContext* text_context = nullptr;
 };
 
+// The allocation functions of every runtime: the C library's, so usable on
+// any thread for blocks a runtime takes later (JS_PrepareStringLen).
+const JSMallocFunctions& allocation_functions();
+
 // Runtime hooks given to the engine.
 JSModuleDef* module_loader(JSContext* ctx, const char* name, void* opaque);
 char* module_url_resolver(JSContext* ctx, const char* base, const char* name, void* opaque);

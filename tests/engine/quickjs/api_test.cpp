@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <thread>
 #include <vector>
 #include "engine/quickjs/engine_fixture.h"
 
@@ -553,4 +556,117 @@ TEST_F(quickjs_api, truncated_bytecode_fails_to_read_without_crashing) {
         EXPECT_TRUE(JS_IsException(r)) << cut;
         JS_FreeValue(ctx, JS_GetException(ctx));
     }
+}
+
+namespace {
+// The library's own accounting, on malloc: a prepared block counts in the
+// runtime only once the runtime takes it.
+void* counted_malloc(JSMallocState* s, size_t n) {
+    if (s->malloc_size + n > s->malloc_limit) return nullptr;
+    void* p = malloc(n);
+    if (!p) return nullptr;
+    s->malloc_count++;
+    s->malloc_size += malloc_usable_size(p) + 8;
+    return p;
+}
+void counted_free(JSMallocState* s, void* p) {
+    if (!p) return;
+    s->malloc_count--;
+    s->malloc_size -= malloc_usable_size(p) + 8;
+    free(p);
+}
+void* counted_realloc(JSMallocState* s, void* p, size_t n) {
+    if (!p) return n ? counted_malloc(s, n) : nullptr;
+    if (n == 0) {
+        counted_free(s, p);
+        return nullptr;
+    }
+    size_t old = malloc_usable_size(p);
+    p = realloc(p, n);
+    if (p) s->malloc_size += malloc_usable_size(p) - old;
+    return p;
+}
+size_t counted_usable(const void* p) { return malloc_usable_size(const_cast<void*>(p)); }
+const JSMallocFunctions counted = { counted_malloc, counted_free, counted_realloc, counted_usable };
+
+class prepared_strings : public engine {
+protected:
+    void SetUp() override {
+        rt = JS_NewRuntime2(&counted, nullptr);
+        ctx = JS_NewContext(rt);
+    }
+    // The prepared string equals the one JS_NewStringLen makes of the bytes.
+    void expect_same(const std::string& bytes) {
+        JSValue whole = JS_NewStringLen(ctx, bytes.data(), bytes.size());
+        JSValue prepared = JS_NewPreparedString(ctx, JS_PrepareStringLen(&counted, bytes.data(), bytes.size()));
+        EXPECT_TRUE(JS_StrictEq(ctx, whole, prepared)) << escaped(bytes);
+        JS_FreeValue(ctx, whole);
+        JS_FreeValue(ctx, prepared);
+    }
+    static std::string escaped(const std::string& bytes) {
+        std::string out;
+        char hex[8];
+        for (unsigned char b : bytes) {
+            if (b >= 0x20 && b < 0x7F) out += char(b);
+            else snprintf(hex, sizeof hex, "\\x%02X", b), out += hex;
+        }
+        return out;
+    }
+};
+} // namespace
+
+// A text prepared off the runtime's thread reads as JS_NewStringLen reads
+// it: the same units, U+FFFD and skipped bytes for malformed sequences, the
+// byte-order mark kept, surrogate pairs above the BMP.
+TEST_F(prepared_strings, read_utf8_as_a_whole_decode_does) {
+    static const char* const cases[] = {
+        "", "plain ascii", "\xC3\xA9t\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80!", "\xEF\xBB\xBF" "bom",
+        "\x80" "A", "ab\x80\x80\x80" "cd", "\xC3" "A", "\xE2\x82x", "tail \xE2\x82", "\xF0\x9F\x98", "\xC0\xAF",
+        "\xED\xA0\x80", "\xF4\x90\x80\x80 beyond", "\xF8\x88\x80\x80\x80z", "\xFC\x84\x80\x80\x80\x80z", "\xFF\xFE",
+        "12345678\xC3\xA9" "12345678", "1234567\xE2\x82\xAC" "0123456789abcdef",
+    };
+    for (const char* c : cases) expect_same(c);
+    // Runs of ASCII of every length around the eight-byte steps between
+    // bytes that start, continue or break sequences.
+    static const unsigned char odd[] = { 0x80, 0xBF, 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0xF4, 0xF8, 0xFF, 0xED };
+    unsigned seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int i = 0; i < 2000; ++i) {
+        std::string bytes;
+        for (int n = int(next() % 12); n > 0; --n) {
+            bytes.append(next() % 20, 'a');
+            bytes += char(odd[next() % sizeof odd]);
+        }
+        expect_same(bytes);
+    }
+}
+
+// The runtime counts a prepared block once it takes it and lets go of it
+// as of any string; one past the memory limit is freed with an error, and
+// one no runtime took is freed on its own (any thread may prepare).
+TEST_F(prepared_strings, count_in_the_runtime_that_takes_them) {
+    std::string big(3 << 20, 'x');
+    big.replace(1 << 20, 2, "\xC3\xA9");
+    JSPreparedString* ps = nullptr;
+    std::thread([&] { ps = JS_PrepareStringLen(&counted, big.data(), big.size()); }).join();
+    ASSERT_NE(ps, nullptr);
+    set_global("s", JS_NewPreparedString(ctx, ps));
+    EXPECT_EQ(run("[s.length, s.charCodeAt(1 << 20), s[0], s[s.length - 1]].join()"), "3145727,233,x,x");
+
+    JSMemoryUsage before, taken, after;
+    JS_ComputeMemoryUsage(rt, &before);
+    JSValue s = JS_NewPreparedString(ctx, JS_PrepareStringLen(&counted, big.data(), big.size()));
+    JS_ComputeMemoryUsage(rt, &taken);
+    EXPECT_GE(taken.malloc_size - before.malloc_size, int64_t(big.size() - 1));
+    EXPECT_EQ(taken.malloc_count, before.malloc_count + 1);
+    JS_FreeValue(ctx, s);
+    JS_ComputeMemoryUsage(rt, &after);
+    EXPECT_EQ(after.malloc_size, before.malloc_size);
+    EXPECT_EQ(after.malloc_count, before.malloc_count);
+
+    JS_SetMemoryLimit(rt, size_t(before.malloc_size) + (1 << 20));
+    EXPECT_EQ(text(JS_NewPreparedString(ctx, JS_PrepareStringLen(&counted, big.data(), big.size()))), "!InternalError: out of memory");
+    JS_SetMemoryLimit(rt, SIZE_MAX);
+    JS_FreePreparedString(JS_PrepareStringLen(&counted, big.data(), big.size()));
+    JS_FreePreparedString(nullptr);
 }

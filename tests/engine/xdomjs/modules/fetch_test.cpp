@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include "engine/xdomjs/document_fixture.h"
+#include "engine/xdomjs/modules/request.h"
 #include "engine/xdomjs/os_modules_fixture.h"
 #include "engine/xdomjs/window/xview.h"
 #include "fake_pump.h"
@@ -547,6 +548,47 @@ TEST_F(network_script, a_large_body_is_handed_to_its_array_buffer) {
                            "b = new Uint8Array(r.arrayBuffer()); "
                            "return [a.length, a[0], a[a.length - 1], t.length, t[0], t[t.length - 1], b.length, b[1]].join() })");
     EXPECT_EQ(r, "3145728,97,122,3145728,a,z,3145728,120");
+}
+
+// A large text body is decoded on a worker before the page has its
+// response, and text() takes that string as it is: the very string a whole
+// decode gives, whatever the characters (a byte-order mark, two-, three- and
+// four-byte sequences across the body's chunks and the decoder's eight-byte
+// steps, malformed bytes). A later text() decodes again; a body whose type
+// is not text gets nothing ahead.
+TEST_F(network_script, a_large_text_body_reads_as_a_whole_decode) {
+    struct body_case {
+        const char* name;
+        std::string piece; // repeated to 2 MiB and a bit, an odd length
+        const char* type; // sent, and said by the path's extension too (the test's client reads no type)
+        const char* path;
+        bool ahead;
+    };
+    const body_case cases[] = {
+        {"ascii", "{\"id\":1,\"v\":\"alpha\"}\n", "application/json", "/t.json", true},
+        {"latin", "caf\xC3\xA9 cr\xC3\xA8me ", "text/plain; charset=utf-8", "/t.txt", true},
+        {"wide", "\xE2\x82\xAC \xF0\x9F\x98\x80 \x80x \xC3y \xE2\x82z \xED\xA0\x80 \xFF.", "text/plain", "/t.txt", true},
+        {"bytes", "\x89PNG\x0D\x0A\x1A\x0A\x01\xFF", "image/png", "/t.png", false},
+    };
+    for (const body_case& c : cases) {
+        std::string body = "\xEF\xBB\xBF";
+        while (body.size() < (size_t(2) << 20) + 5) body += c.piece;
+        net_test::http_server server([&](const std::string&, int) {
+            return net_test::reply{net_test::response("200 OK", body, std::string("Content-Type: ") + c.type + "\r\n")};
+        });
+        set_base(server.port());
+        std::string get = std::string("fetch(base + '") + c.path + "').then(r => { globalThis.r = r; return r.status })";
+        ASSERT_EQ(settle(get), "200") << c.name;
+        html::request* rq = qjs::request_of(eval("r.request").get());
+        ASSERT_NE(rq, nullptr);
+        EXPECT_EQ(bool(rq->prepared_text), c.ahead) << c.name;
+        eval("globalThis.first = r.text(); globalThis.again = r.text()");
+        EXPECT_FALSE(rq->prepared_text) << c.name;
+        qjs::hvalue whole(JS_NewStringLen(ctx, body.data(), body.size()));
+        qjs::hvalue first = eval("first");
+        EXPECT_TRUE(JS_StrictEq(ctx, first.get(), whole.get())) << c.name;
+        EXPECT_EQ(text(eval("first === again && first.charCodeAt(0) === 0xFEFF").get()), "true") << c.name;
+    }
 }
 
 // Loopback figures: the round trip of a 1 KB fetch and of a WebSocket echo,
