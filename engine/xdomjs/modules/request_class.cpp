@@ -549,6 +549,9 @@ JSValue rs_mime_type(JSContext* ctx, JSValueConst self) {
 JSValue rs_array_buffer(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return entry(ctx, [&] {
         request& rq = this_response(self);
+        // A body read as bytes is seldom read as text too: its text ahead
+        // would only double what the response holds.
+        rq.prepared_text = nullptr;
         const size_t n = size_t(rq.data.size());
         if (n < (size_t(1) << 20)) return JS_NewArrayBufferCopy(ctx, rq.data.head(), n);
         auto* held = new tool::array<unsigned char>();
