@@ -50,7 +50,8 @@ for r in range(1, rounds + 1):
             if k[1] == "cycle 2": row.append(f"{k[0]} {v:.1f}/{c[k]:.1f}")
     print(f"round {r} cycle 2 (zelto/chromium ms): " + "; ".join(row))
     g = lambda d, s: d.get((s, "8k"), 0) / max(d.get((s, "1k"), 0), 0.05)
-    print(f"round {r} growth 1k->8k zelto: " + "; ".join(f"{s} x{g(z, s):.1f}" for s in sorted({k[0] for k in z if k[1] == '8k'})))
+    for side, d in (("zelto", z), ("chromium", c)):
+        print(f"round {r} growth 1k->8k {side}: " + "; ".join(f"{s} x{g(d, s):.1f}" for s in sorted({k[0] for k in d if k[1] == '8k'})))
 print("median ratio zelto/chromium (rounds over chromium of all)")
 steps = []
 for k in ratios:
