@@ -114,6 +114,37 @@ TEST_F(relayout, at_a_new_width_gives_the_first_layout_at_that_width) {
             }
 }
 
+// Code whose comment is marked with a taller line has the height its lines
+// give it from the first paint on, as a layout at a new width gives it: the
+// mark lays the block and its parents out again, not only paints them.
+TEST_F(relayout, marked_text_has_the_height_of_its_lines) {
+    const std::string content = "<style>pre::mark(comment) { line-height: 40px }</style>"
+                                "<pre id=p style='margin:0; font:system; line-height:20px'>// totals of a price list\n"
+                                "const prices = [1.5, 20, 0x1F];</pre><div id=after>after</div>";
+    auto laid_out = [&](int width, int then) {
+        new_window();
+        load(content, width, 300);
+        snapshot();
+        html::node* text = by_id(u"p")->children[0].get();
+        tool::chars comment[] = {tool::chars("comment")};
+        EXPECT_NE(html::apply_marks(*w, html::bookmark(text, 0, false), html::bookmark(text, 24, false),
+                                    tool::slice<tool::chars>(comment, 1)),
+                  0u);
+        snapshot(); // the update and a paint, as the window makes them
+        if (then) {
+            w->on_size({then, 300});
+            snapshot();
+        }
+        return std::pair{box(u"p"), box(u"after")};
+    };
+    for (auto [a, b] : {std::pair{300, 0}, std::pair{600, 300}}) {
+        SCOPED_TRACE(std::to_string(a) + " then " + std::to_string(b));
+        auto [pre, after] = laid_out(a, b);
+        EXPECT_EQ(pre.height(), 40 + 20);
+        EXPECT_EQ(after.s.y, pre.e.y) << "what follows stands below the block";
+    }
+}
+
 } // namespace
 
 } // namespace relayout_test
