@@ -7,7 +7,6 @@
 #include "html/dom/bookmark.h"
 #include "html/dom/element.h"
 #include "html/dom/iterators.h"
-#include "html/layout/text/text_block.h"
 
 namespace html {
 
@@ -45,8 +44,12 @@ template <typename OP> unsigned change_marks(view& v, const bookmark& start, con
         if (w == last_out) return true;
         element* c = text_container(p.node.get());
         if (c && c != container) {
-            text_block::drop_content_layout(v, *c);
-            c->enqueue_style_change(&v, CHANGE_REDRAW);
+            // A mark may set another font, and its lines another height: the
+            // block is set up again at the next update (its runs split where
+            // the marks now change) and laid out with its parents, as a
+            // first layout would. Until then it keeps the lines on screen,
+            // which a press at once after the mark still finds.
+            c->enqueue_style_change(&v, CHANGE_DIMENSION);
             container = c;
         }
         if (w != last_in) {

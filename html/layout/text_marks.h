@@ -1,8 +1,9 @@
 #pragma once
 // Text marks over ranges: named span classes added to, removed from and read
-// off the characters between two caret positions. A change drops the content
-// layout of every text block involved and queues a redraw-and-restyle for
-// it, so that the block splits its runs where the marks now change.
+// off the characters between two caret positions. A change queues every text
+// block involved to be set up and laid out again with its parents, so that
+// the block splits its runs where the marks now change and takes the height
+// its marked lines give it; until that update it keeps the lines it shows.
 //
 // A position stands for the character of its node at its index, whatever
 // its "after" flag; positions on elements (or not connected) carry no

@@ -9,6 +9,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/trust.h"
+#include "html/layout/layout_validation.h"
 #include "html/paint/scroll_animator.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
@@ -104,6 +105,14 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
     if (cmd != MOUSE_CHECK) last_alts_keys_state = alts;
     tool::handle<document> d(doc());
     if (!d || d->pview() != this) return false;
+    // A press finds the page as the next paint shows it: an update may have
+    // left parts of it to be placed at that paint (the parents of a block
+    // that a text mark set in another font; an inline text area among them
+    // stood meanwhile at the top of its box). Changes still queued stay so:
+    // the window shows them only later, and a click lands on what it shows
+    // (a link that a name growing above it is about to move).
+    if (cmd == MOUSE_DOWN || cmd == MOUSE_DCLICK || cmd == MOUSE_TCLICK || cmd == MOUSE_UP)
+        do_ensure_valid_layout(*this, *d);
     const bool positioned = cmd >= MOUSE_ENTER && cmd <= MOUSE_DCLICK;
     if (positioned) {
         last_mouse_pos = pt;

@@ -80,16 +80,21 @@ TEST_F(text_marks, span_of_a_class) {
     EXPECT_EQ(y, at(t, 6));
 }
 
-TEST_F(text_marks, a_change_drops_the_blocks_content_layout) {
+// The block is set up and laid out again with its parents, not only
+// repainted: a mark may change the height of its lines. Until that update
+// it keeps its shaped text, which a press finds.
+TEST_F(text_marks, a_change_queues_the_blocks_layout_and_keeps_its_shaped_text_until_then) {
     html::text_block::setup_on(view, *p, p->children.items());
     auto* f = html::text_block::data_of(*p);
-    f->analysed = true;
+    ASSERT_TRUE(f->analysed);
+    const int runs = f->runs.size();
     view.calls.clear();
     apply(0, 1, {"a"});
-    EXPECT_FALSE(f->analysed);
+    EXPECT_TRUE(f->analysed);
+    EXPECT_EQ(f->runs.size(), runs);
     ASSERT_FALSE(view.calls.empty());
     EXPECT_EQ(view.calls[0].el, p.get());
-    EXPECT_EQ(view.calls[0].kind, int(html::CHANGE_REDRAW));
+    EXPECT_EQ(view.calls[0].kind, int(html::CHANGE_DIMENSION));
 }
 
 } // namespace

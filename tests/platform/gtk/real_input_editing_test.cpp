@@ -20,6 +20,7 @@
 #include "engine/xdomjs/window/xview.h"
 #include "html/dom/element.h"
 #include "html/dom/selector_context.h"
+#include "html/view/update_queue.h"
 #include "html/view/view.h"
 #include "sdk/ostrel.h"
 #include "tests/platform/gtk/framing_window_manager.h"
@@ -291,6 +292,13 @@ TEST_F(editing, the_rich_text_sample_asks_before_dropping_changes) {
     click(s->by_id(u"editor"));
     in->type("x");
     ASSERT_TRUE(js_becomes("document.$('#editor').richtext.isModified", "true"));
+    // The file's name in the bar then gains " · modified", which may wrap
+    // the bar onto a second line and move the links below it: the link is
+    // clicked where the page, laid out with the name, shows it.
+    ASSERT_TRUE(s->turn_until([&] {
+        return js("document.$('#file').textContent").ends_with(" · modified") &&
+               s->v->get_update_queue()->is_empty() && s->v->doc()->is_layout_valid();
+    })) << js("document.$('#file').textContent");
     {
         question_answerer q{"Discard changes?", XK_Escape};
         q.watch();
