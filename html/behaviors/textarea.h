@@ -136,6 +136,9 @@ public:
     virtual bool can_spell_check(view& v);
     // Checks once, SPELL_DELAY_MS after the last request.
     void rq_spell_check(view& v);
+    // The paragraphs edited since the last check, or the whole text when it
+    // was set, replaced or never checked; the lines whose marks changed are
+    // laid out again.
     void spell_check(view& v);
     // "inputlangchange", "contextmenusetup" and the click on a suggestion.
     bool on(view& v, element* el, event_behavior& e) override;
@@ -329,6 +332,12 @@ private:
     };
     void update(view& v, element* el, const edit_range& edited);
     edit_range edited;
+    // The characters of the text node an edit changed since the last spell
+    // check, [from, to), kept in place through later edits; from -1 with
+    // none, the whole text when `unchecked_all`.
+    void note_unchecked(const edit_range& e);
+    int unchecked_from = -1, unchecked_to = -1;
+    bool unchecked_all = true;
 
     // Oldest first: below undo_position the edits done, from it on those undone.
     tool::array<tool::handle<action>> history;

@@ -2,6 +2,7 @@
 // edit that may have changed a word's end, marks misspelled words
 // "misspell", and a right click on one offers suggestions in the context
 // menu.
+#include <algorithm>
 #include "gool/name.h"
 #include "html/behaviors/spelling.h"
 #include "html/behaviors/textarea.h"
@@ -52,12 +53,45 @@ void textarea_ctl::rq_spell_check(view& v) {
     if (can_spell_check(v)) v.start_timer(self, SPELL_DELAY_MS, SPELL_TIMER, TIMER_INTERNAL);
 }
 
+void textarea_ctl::note_unchecked(const edit_range& e) {
+    if (unchecked_all) return;
+    if (e.at < 0) {
+        unchecked_all = true;
+        return;
+    }
+    const int at = to_shown(e.at), removed = to_shown(e.at + e.removed) - at,
+              inserted = to_shown(e.at + e.inserted) - at;
+    if (unchecked_from < 0) {
+        unchecked_from = at;
+        unchecked_to = at + inserted;
+        return;
+    }
+    // Places behind the removed characters move by what the edit added;
+    // those inside them come to its start.
+    auto moved = [&](int p) { return p <= at ? p : p >= at + removed ? p + inserted - removed : at; };
+    unchecked_from = std::min(moved(unchecked_from), at);
+    unchecked_to = std::max(moved(unchecked_to), at + inserted);
+}
+
 void textarea_ctl::spell_check(view& v) {
     if (!can_spell_check(v)) return;
     if (!checker) checker = spell_checker_for(v.get_input_lang().chars());
-    // The whole text again: the block's own check runs once per layout, and
-    // edits keep the layout.
-    if (checker) perform_spell_check(v, *checker, self->start_pos(), self->end_pos());
+    text* t = text_node();
+    if (!checker || !t) return;
+    const bool all = unchecked_all;
+    if (!all && unchecked_from < 0) return;
+    // The block's own check runs once per layout, and edits keep the
+    // layout: the edited paragraphs are checked here, no word crossing a
+    // line break.
+    int from = 0, to = 0;
+    check_paragraphs(v, *checker, *t, all ? 0 : unchecked_from, all ? -1 : unchecked_to, from, to);
+    unchecked_all = false;
+    unchecked_from = unchecked_to = -1;
+    if (from >= to) return;
+    // The lines of the characters whose marks changed are shaped again, as
+    // an edit's are, for the runs to split where the marks now change.
+    const int a = to_buffer(from), b = to_buffer(to);
+    update(v, self, edit_range{a, b - a, b - a});
 }
 
 bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
@@ -66,6 +100,7 @@ bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
     case INPUT_LANG_CHANGE:
         if (tool::handle<tool::spell_checker> c = spell_checker_for(v.get_input_lang().chars())) {
             checker = c;
+            unchecked_all = true;
             spell_check(v);
         }
         return false;
