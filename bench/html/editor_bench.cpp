@@ -49,10 +49,14 @@ struct dirty_view : page_view {
     }
 };
 
-// Lines of about 70 characters, as the reproducers write them.
-std::u16string text_of(int lines) {
-    static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
+// Lines of about 70 characters, as the reproducers write them; in English
+// words, else in words a spell checker marks every one of.
+std::u16string text_of(int lines, bool english = false) {
+    static const char* const latin[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
                                         "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+    static const char* const plain[] = {"the", "of", "and", "which", "was", "one",
+                                        "have", "this", "from", "had", "not", "with"};
+    const char* const* words = english ? plain : latin;
     std::string s;
     s.reserve(size_t(lines) * 72);
     char number[16];
@@ -166,11 +170,12 @@ BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(40)->Uni
 // then the check its space asks for, as the window's timer runs it after
 // the typist's pause. "check_max" is the longest such turn in milliseconds:
 // it must follow the paragraphs typed into, not the text. With range(1)
-// the whole text is checked instead, as before the check followed edits.
+// the whole text is checked instead, as before the check followed edits;
+// with range(2) every word of the text is marked.
 void BM_textarea_spelled_word(benchmark::State& state) {
     static const char16_t typed[] = u"wrold ";
     editor_page page("textarea", "true");
-    page.set(text_of(int(state.range(0))));
+    page.set(text_of(int(state.range(0)), !state.range(2)));
     auto* ta = static_cast<html::behavior::textarea_ctl*>(page.ed);
     ta->spell_check(*page.v);
     page.settle();
@@ -197,9 +202,10 @@ void BM_textarea_spelled_word(benchmark::State& state) {
     state.counters["check_max"] = check_max;
 }
 BENCHMARK(BM_textarea_spelled_word)
-    ->ArgsProduct({{20, 74213}, {0, 1}})
-    ->ArgNames({"lines", "whole"})
-    ->Iterations(5)
+    ->ArgsProduct({{20, 74213}, {0, 1}, {0}})
+    ->Args({74213, 0, 1})
+    ->ArgNames({"lines", "whole", "marked"})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 // A line break typed on the second line, then taken back with Backspace:
