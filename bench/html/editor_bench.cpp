@@ -177,14 +177,20 @@ void BM_textarea_spelled_word(benchmark::State& state) {
     editor_page page("textarea", "true");
     page.set(text_of(int(state.range(0)), !state.range(2)));
     auto* ta = static_cast<html::behavior::textarea_ctl*>(page.ed);
-    ta->spell_check(*page.v);
-    page.settle();
+    // The whole text's check, a slice a turn: "slice_max" is the longest.
+    double slice_max = 0;
+    using clock = std::chrono::steady_clock;
+    auto ms = [](clock::time_point t0) { return std::chrono::duration<double, std::milli>(clock::now() - t0).count(); };
+    do {
+        const auto t0 = clock::now();
+        ta->spell_check(*page.v);
+        page.settle();
+        slice_max = std::max(slice_max, ms(t0));
+    } while (ta->spelling_unchecked());
     page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
     page.settle();
     const tool::handle<tool::spell_checker> checker = html::behavior::spell_checker_for(tool::wchars(u"en-US"));
     double check_max = 0, key_max = 0;
-    using clock = std::chrono::steady_clock;
-    auto ms = [](clock::time_point t0) { return std::chrono::duration<double, std::milli>(clock::now() - t0).count(); };
     for (auto _ : state) {
         for (size_t i = 0; i + 1 < sizeof typed / sizeof *typed; ++i) {
             const auto t0 = clock::now();
@@ -200,6 +206,7 @@ void BM_textarea_spelled_word(benchmark::State& state) {
     }
     state.counters["key_max"] = key_max;
     state.counters["check_max"] = check_max;
+    state.counters["slice_max"] = slice_max;
 }
 BENCHMARK(BM_textarea_spelled_word)
     ->ArgsProduct({{20, 74213}, {0, 1}, {0}})

@@ -106,7 +106,7 @@ void textarea_ctl::detach(view& v, element* el) {
     anchor = bookmark();
     cached_type = UNDEFINED_TYPE;
     reserved = UNDEFINED_TYPE;
-    unchecked_all = true;
+    check_all();
     clear_undo();
 }
 

@@ -54,23 +54,28 @@ void textarea_ctl::rq_spell_check(view& v) {
 }
 
 void textarea_ctl::note_unchecked(const edit_range& e) {
-    if (unchecked_all) return;
-    if (e.at < 0) {
-        unchecked_all = true;
-        return;
-    }
+    if (e.at < 0) return check_all();
     const int at = to_shown(e.at), removed = to_shown(e.at + e.removed) - at,
               inserted = to_shown(e.at + e.inserted) - at;
+    // Places behind the removed characters move by what the edit added;
+    // those inside them come to its start.
+    auto moved = [&](int p) { return p <= at ? p : p >= at + removed ? p + inserted - removed : at; };
+    if (spell_sweep > 0) spell_sweep = moved(spell_sweep);
     if (unchecked_from < 0) {
         unchecked_from = at;
         unchecked_to = at + inserted;
         return;
     }
-    // Places behind the removed characters move by what the edit added;
-    // those inside them come to its start.
-    auto moved = [&](int p) { return p <= at ? p : p >= at + removed ? p + inserted - removed : at; };
     unchecked_from = std::min(moved(unchecked_from), at);
     unchecked_to = std::max(moved(unchecked_to), at + inserted);
+}
+
+void textarea_ctl::marks_changed(view& v, int from, int to) {
+    if (from >= to) return;
+    // Shaped again as an edit's lines are, for the runs to split where the
+    // marks now change.
+    const int a = to_buffer(from), b = to_buffer(to);
+    update(v, self, edit_range{a, b - a, b - a});
 }
 
 void textarea_ctl::spell_check(view& v) {
@@ -78,20 +83,21 @@ void textarea_ctl::spell_check(view& v) {
     if (!checker) checker = spell_checker_for(v.get_input_lang().chars());
     text* t = text_node();
     if (!checker || !t) return;
-    const bool all = unchecked_all;
-    if (!all && unchecked_from < 0) return;
     // The block's own check runs once per layout, and edits keep the
     // layout: the edited paragraphs are checked here, no word crossing a
     // line break.
     int from = 0, to = 0;
-    check_paragraphs(v, *checker, *t, all ? 0 : unchecked_from, all ? -1 : unchecked_to, from, to);
-    unchecked_all = false;
-    unchecked_from = unchecked_to = -1;
-    if (from >= to) return;
-    // The lines of the characters whose marks changed are shaped again, as
-    // an edit's are, for the runs to split where the marks now change.
-    const int a = to_buffer(from), b = to_buffer(to);
-    update(v, self, edit_range{a, b - a, b - a});
+    if (unchecked_from >= 0) {
+        check_paragraphs(v, *checker, *t, unchecked_from, unchecked_to, from, to);
+        unchecked_from = unchecked_to = -1;
+        marks_changed(v, from, to);
+    }
+    // A long text is checked a slice a turn: the window answers meanwhile.
+    if (spell_sweep < 0) return;
+    const int end = check_paragraphs(v, *checker, *t, spell_sweep, spell_sweep + SPELL_SLICE, from, to);
+    spell_sweep = end < t->length() ? std::max(end, spell_sweep + 1) : -1;
+    marks_changed(v, from, to);
+    if (spell_sweep >= 0) v.start_timer(self, 1, SPELL_TIMER, TIMER_INTERNAL);
 }
 
 bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
@@ -100,7 +106,7 @@ bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
     case INPUT_LANG_CHANGE:
         if (tool::handle<tool::spell_checker> c = spell_checker_for(v.get_input_lang().chars())) {
             checker = c;
-            unchecked_all = true;
+            check_all();
             spell_check(v);
         }
         return false;

@@ -170,9 +170,10 @@ bool perform_spell_check(view& v, tool::spell_checker& checker, const bookmark& 
 // Checks the paragraphs of the text node n holding its characters [from,
 // to) (to the node's end when to < 0): their "misspell" marks become those a
 // check of the whole node gives, since no word crosses a line break. Answers
-// the characters whose marks changed, [changed_from, changed_to), empty when
-// none did; the caller lays them out again.
-void check_paragraphs(view& v, tool::spell_checker& checker, node& n, int from, int to, int& changed_from,
-                      int& changed_to);
+// where the last paragraph checked ends, and the characters whose marks
+// changed, [changed_from, changed_to), empty when none did; the caller lays
+// them out again.
+int check_paragraphs(view& v, tool::spell_checker& checker, node& n, int from, int to, int& changed_from,
+                     int& changed_to);
 
 } // namespace html

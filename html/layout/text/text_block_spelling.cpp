@@ -56,8 +56,8 @@ bool perform_spell_check(view& v, tool::spell_checker& checker, const bookmark& 
     return true;
 }
 
-void check_paragraphs(view& v, tool::spell_checker& checker, node& n, int from, int to, int& changed_from,
-                      int& changed_to) {
+int check_paragraphs(view& v, tool::spell_checker& checker, node& n, int from, int to, int& changed_from,
+                     int& changed_to) {
     changed_from = changed_to = 0;
     const tool::wchars chars = n.chars();
     const int len = int(chars.length);
@@ -66,7 +66,9 @@ void check_paragraphs(view& v, tool::spell_checker& checker, node& n, int from, 
     to = to < 0 ? len : std::clamp(to, from, len);
     while (from > 0 && !line_end(chars[size_t(from - 1)])) --from;
     while (to < len && !line_end(chars[size_t(to)])) ++to;
-    if (from >= to) return;
+    // The next paragraph starts after the line end.
+    const int next = to < len ? to + 1 : to;
+    if (from >= to) return next;
     // The words reported, in order: [start, end) pairs.
     tool::array<int> words;
     checker.check(chars.sub(size_t(from), size_t(to)), [&](int, int s, int k, tool::wchars) {
@@ -93,6 +95,7 @@ void check_paragraphs(view& v, tool::spell_checker& checker, node& n, int from, 
         changed_from = lo;
         changed_to = hi;
     }
+    return next;
 }
 
 void text_block::check_spelling(view& v, element& el, tool::spell_checker& checker) {

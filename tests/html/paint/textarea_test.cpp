@@ -1269,7 +1269,8 @@ TEST_F(spelling, undo_paste_and_spell_check_figures) {
     ctl->set_text(*w, *t, tool::wchars(hundred.data(), hundred.size()));
     w->commit_update(false);
     t0 = clock::now();
-    ctl->spell_check(*w);
+    do ctl->spell_check(*w);
+    while (ctl->spelling_unchecked());
     const double spell_ms = ms_since(t0);
     EXPECT_FALSE(misspelled().empty());
     std::printf("textarea: undo of 10,000 steps %.0f ms, paste of 1 MB %.0f ms, spell check of 100 KB %.0f ms\n",
@@ -1362,12 +1363,25 @@ TEST_F(spelling, an_edit_checks_its_paragraphs_to_the_marks_of_a_whole_check) {
     std::string text;
     for (int i = 0; i < 8; ++i)
         text += "the qick brown fox " + std::to_string(i) + " jumps ovr the lazy dog\n\nwrold peace\n";
+    const tool::handle<tool::spell_checker> checker = html::behavior::spell_checker_for(tool::wchars(u"en-US"));
+    ASSERT_TRUE(checker);
+    // A text longer than a turn's slice is checked a slice a turn, to the
+    // marks of one check of the whole.
+    std::string longer;
+    while (longer.size() < size_t(textarea_ctl::SPELL_SLICE) * 5 / 2) longer += text;
+    open("maxlength=0", longer);
+    w->advance(400);
+    EXPECT_TRUE(ctl->spelling_unchecked());
+    for (int i = 0; i < 10 && ctl->spelling_unchecked(); ++i) w->advance(400);
+    EXPECT_FALSE(ctl->spelling_unchecked());
+    std::vector<std::string> sliced = misspelled();
+    html::perform_spell_check(*w, *checker, t->start_pos(), t->end_pos());
+    EXPECT_EQ(sliced, misspelled());
+
     open("maxlength=0", text);
     w->advance(400);
     ASSERT_FALSE(misspelled().empty());
     focus();
-    const tool::handle<tool::spell_checker> checker = html::behavior::spell_checker_for(tool::wchars(u"en-US"));
-    ASSERT_TRUE(checker);
     auto at = [&](const char* s, size_t from = 0) { return int(value().find(s, from)); };
     struct step {
         const char* what;
