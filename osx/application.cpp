@@ -37,6 +37,8 @@
 #include <glib-unix.h>
 #include <uv.h>
 #include <csignal>
+#include <cerrno>
+#include <semaphore.h>
 
 namespace osx {
 
@@ -188,11 +190,14 @@ constexpr auto signal_grace = std::chrono::milliseconds(4000);
 } // namespace
 
 // Watches the signals beside GLib's handlers, which it calls: the handler
-// only notes the signal (lock-free atomics are safe there), and a thread of
-// its own ends the process when the loop has not taken it in time.
+// only notes the signal (lock-free atomics and a semaphore post are safe
+// there), and a thread of its own ends the process when the loop has not
+// taken it in time. The thread sleeps until a signal comes: an idle
+// application wakes for nothing.
 class signal_deadline {
 public:
     signal_deadline() {
+        sem_init(&noted_signal, 0, 0);
         for (int i = 0; i < 2; ++i) {
             struct sigaction ours = {};
             ours.sa_sigaction = noted;
@@ -208,8 +213,10 @@ public:
             ending = true;
         }
         cv.notify_one();
+        sem_post(&noted_signal);
         watcher.join();
         for (int i = 0; i < 2; ++i) sigaction(signums[i], &earlier[i], nullptr);
+        sem_destroy(&noted_signal);
     }
     // The loop the signal ended is over.
     static void taken() { waiting.store(0); }
@@ -218,22 +225,32 @@ private:
     static constexpr int signums[2] = {SIGINT, SIGTERM};
     static inline struct sigaction earlier[2] = {};
     static inline std::atomic<int> waiting{0}; // the signal not taken yet, else 0
+    static inline sem_t noted_signal;
 
     static void noted(int sig, siginfo_t* info, void* context) {
         waiting.store(sig);
+        sem_post(&noted_signal);
         const struct sigaction& e = earlier[sig == SIGINT ? 0 : 1];
         if (e.sa_flags & SA_SIGINFO) e.sa_sigaction(sig, info, context);
         else if (e.sa_handler != SIG_DFL && e.sa_handler != SIG_IGN) e.sa_handler(sig);
     }
     void watch() {
-        std::unique_lock<std::mutex> lock(m);
-        int seen = 0;
-        auto since = std::chrono::steady_clock::now();
-        while (!cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return ending; })) {
-            int sig = waiting.load();
-            auto now = std::chrono::steady_clock::now();
-            if (sig != seen) seen = sig, since = now;
-            else if (sig && now - since >= signal_grace) std::_Exit(128 + sig);
+        for (;;) {
+            while (sem_wait(&noted_signal) != 0 && errno == EINTR) {
+            }
+            // From the signal on, until the loop takes it.
+            std::unique_lock<std::mutex> lock(m);
+            int seen = 0;
+            auto since = std::chrono::steady_clock::now();
+            while (!ending) {
+                int sig = waiting.load();
+                auto now = std::chrono::steady_clock::now();
+                if (!sig) break;
+                if (sig != seen) seen = sig, since = now;
+                else if (now - since >= signal_grace) std::_Exit(128 + sig);
+                cv.wait_for(lock, std::chrono::milliseconds(100), [this] { return ending; });
+            }
+            if (ending) return;
         }
     }
     std::mutex m;

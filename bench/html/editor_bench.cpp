@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include "html/behaviors/plaintext.h"
+#include "html/behaviors/spelling.h"
 #include "html/behaviors/textarea.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
@@ -47,10 +49,14 @@ struct dirty_view : page_view {
     }
 };
 
-// Lines of about 70 characters, as the reproducers write them.
-std::u16string text_of(int lines) {
-    static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
+// Lines of about 70 characters, as the reproducers write them; in English
+// words, else in words a spell checker marks every one of.
+std::u16string text_of(int lines, bool english = false) {
+    static const char* const latin[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
                                         "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+    static const char* const plain[] = {"the", "of", "and", "which", "was", "one",
+                                        "have", "this", "from", "had", "not", "with"};
+    const char* const* words = english ? plain : latin;
     std::string s;
     s.reserve(size_t(lines) * 72);
     char number[16];
@@ -68,14 +74,14 @@ struct editor_page {
     html::element* e = nullptr;
     html::ctl* ed = nullptr;
 
-    explicit editor_page(const char* tag) {
+    explicit editor_page(const char* tag, const char* spellcheck = "false") {
         html::init_symbols(true);
         xgl::app_factory();
         osx::install_text_services();
         v = new dirty_view();
         const std::string m = std::string("<style>html, body { margin: 0; height: 100% } body { flow: vertical }"
                                           " #e { height: *; font: 13px 'DejaVu Sans Mono' }</style><body><") +
-                              tag + " id=e spellcheck=false maxlength=100000000></" + tag + "></body>";
+                              tag + " id=e spellcheck=" + spellcheck + " maxlength=100000000></" + tag + "></body>";
         v->load_html(tool::bytes((const unsigned char*)m.data(), m.size()), tool::string("file:///bench/e.htm"));
         v->on_size({html_bench::page_width, html_bench::page_height});
         v->commit_update(false);
@@ -103,21 +109,36 @@ struct editor_page {
     }
 };
 
-// Twice a blink of the caret on the text's second line: the timer, then
-// the repaint it asked for.
+// Twice a blink of the caret on the text's second line, at its start, in
+// its middle (a click's place) or at its end: the timer, then the repaint
+// it asked for.
 void BM_textarea_caret_blink(benchmark::State& state) {
     editor_page page("textarea");
     page.set(text_of(int(state.range(0))));
-    // A click's place: the second line's tenth character.
     if (!page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0)) state.SkipWithError("no caret");
+    if (state.range(1) == 1)
+        for (int i = 0; i < 38; ++i) page.v->on_key(0, html::KEY_RIGHT, 0, 0);
+    else if (state.range(1) == 2)
+        page.v->on_key(0, html::KEY_END, 0, 0);
     page.settle();
+    // A window idles half a second between blinks while other programs
+    // run: with range(2) the caches are emptied before each blink, so that
+    // what a blink touches of a long text's layout costs what it does there.
+    std::vector<char> other(state.range(2) ? size_t(64) << 20 : 0);
     for (auto _ : state) {
+        if (!other.empty()) {
+            state.PauseTiming();
+            for (size_t i = 0; i < other.size(); i += 64) other[i] = char(other[i] + 1);
+            state.ResumeTiming();
+        }
         page.ed->on_timer(*page.v, page.e, html::behavior::textarea_ctl::BLINK_TIMER, html::TIMER_INTERNAL);
         page.v->paint_dirty();
     }
-    state.counters["lines"] = double(state.range(0));
 }
-BENCHMARK(BM_textarea_caret_blink)->Arg(20)->Arg(14843)->Arg(74213)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_textarea_caret_blink)
+    ->ArgsProduct({{20, 14843, 74213}, {0, 1, 2}, {0, 1}})
+    ->ArgNames({"lines", "at", "cold"})
+    ->Unit(benchmark::kMicrosecond);
 
 // A key typed on the second line, laid out and repainted: the letters and
 // spaces of a sentence, as a typist's words.
@@ -144,6 +165,55 @@ void BM_textarea_key(benchmark::State& state) {
     state.counters["flowed"] = double(html::text_block::flows_laid_out - flowed) / double(state.iterations());
 }
 BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// With spelling checked: a word typed on the second line, a key at a time,
+// then the check its space asks for, as the window's timer runs it after
+// the typist's pause. "check_max" is the longest such turn in milliseconds:
+// it must follow the paragraphs typed into, not the text. With range(1)
+// the whole text is checked instead, as before the check followed edits;
+// with range(2) every word of the text is marked.
+void BM_textarea_spelled_word(benchmark::State& state) {
+    static const char16_t typed[] = u"wrold ";
+    editor_page page("textarea", "true");
+    page.set(text_of(int(state.range(0)), !state.range(2)));
+    auto* ta = static_cast<html::behavior::textarea_ctl*>(page.ed);
+    // The whole text's check, a slice a turn: "slice_max" is the longest.
+    double slice_max = 0;
+    using clock = std::chrono::steady_clock;
+    auto ms = [](clock::time_point t0) { return std::chrono::duration<double, std::milli>(clock::now() - t0).count(); };
+    do {
+        const auto t0 = clock::now();
+        ta->spell_check(*page.v);
+        page.settle();
+        slice_max = std::max(slice_max, ms(t0));
+    } while (ta->spelling_unchecked());
+    page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
+    page.settle();
+    const tool::handle<tool::spell_checker> checker = html::behavior::spell_checker_for(tool::wchars(u"en-US"));
+    double check_max = 0, key_max = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i + 1 < sizeof typed / sizeof *typed; ++i) {
+            const auto t0 = clock::now();
+            page.v->on_key(html::KEY_CHAR, typed[i], 0, 0);
+            page.settle();
+            key_max = std::max(key_max, ms(t0));
+        }
+        const auto t0 = clock::now();
+        if (state.range(1)) html::perform_spell_check(*page.v, *checker, page.e->start_pos(), page.e->end_pos());
+        else ta->on_timer(*page.v, page.e, ta->SPELL_TIMER, html::TIMER_INTERNAL);
+        page.settle();
+        check_max = std::max(check_max, ms(t0));
+    }
+    state.counters["key_max"] = key_max;
+    state.counters["check_max"] = check_max;
+    state.counters["slice_max"] = slice_max;
+}
+BENCHMARK(BM_textarea_spelled_word)
+    ->ArgsProduct({{20, 74213}, {0, 1}, {0}})
+    ->Args({74213, 0, 1})
+    ->ArgNames({"lines", "whole", "marked"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 // A line break typed on the second line, then taken back with Backspace:
 // a paragraph split and joined, laid out and repainted each time.

@@ -106,6 +106,7 @@ void textarea_ctl::detach(view& v, element* el) {
     anchor = bookmark();
     cached_type = UNDEFINED_TYPE;
     reserved = UNDEFINED_TYPE;
+    check_all();
     clear_undo();
 }
 
@@ -221,6 +222,7 @@ bool textarea_ctl::set_text(view& v, element& el, tool::wchars s) {
 void textarea_ctl::update(view& v, element* el) {
     const edit_range e = edited;
     edited = {};
+    note_unchecked(e);
     update(v, el, e);
 }
 
@@ -378,8 +380,13 @@ bool textarea_ctl::insert_chars_at(view& v, bookmark& at, tool::wchars s, bool r
     char16_t* p = buf->begin();
     std::copy_backward(p + o, p + n, p + n + count);
     std::copy(s.start, s.start + count, p + o);
-    if (!t->marks.is_empty() && t->marks.size() > o) {
-        for (int i = 0; i < count; ++i) t->marks.insert(o, nullptr);
+    // The marks, one per character once any was set, move with the text:
+    // in one step, as a long marked text would move them once per character.
+    if (const int m = t->marks.size(); m > o) {
+        t->marks.size((long long)m + count);
+        char_mark_t** q = t->marks.head();
+        std::copy_backward(q + o, q + m, q + m + count);
+        std::fill(q + o, q + o + count, nullptr);
     }
     edited = {o, 0, count};
     update(v, self);
@@ -405,8 +412,11 @@ bookmark textarea_ctl::remove_chars_at(view& v, bookmark from, bookmark to, bool
     if (record) record_remove(text_pos(a), text_pos(b), tool::wchars(p + a, size_t(b - a)), v.get_ticks());
     std::copy(p + b, p + n, p + a);
     buf->size(n - (b - a));
-    if (t->marks.size() > a) {
-        for (int i = a; i < b && i < t->marks.size(); ++i) t->marks.remove(a);
+    if (const int m = t->marks.size(); m > a) {
+        const int e = std::min(b, m);
+        char_mark_t** q = t->marks.head();
+        std::copy(q + e, q + m, q + a);
+        t->marks.size(m - (e - a));
     }
     edited = {a, b - a, 0};
     update(v, self);

@@ -136,7 +136,15 @@ public:
     virtual bool can_spell_check(view& v);
     // Checks once, SPELL_DELAY_MS after the last request.
     void rq_spell_check(view& v);
+    // The paragraphs edited since the last check, then the next slice of
+    // the whole text while it is not checked through (once set, replaced or
+    // in another language): the next slice follows at once. The lines whose
+    // marks changed are laid out again.
     void spell_check(view& v);
+    // Characters a turn of the whole text's check takes, about 20 ms.
+    static constexpr int SPELL_SLICE = 32768;
+    // Some of the text waits for its check.
+    bool spelling_unchecked() const { return spell_sweep >= 0 || unchecked_from >= 0; }
     // "inputlangchange", "contextmenusetup" and the click on a suggestion.
     bool on(view& v, element* el, event_behavior& e) override;
     // The suggestions go at the top of the context menu: "li.replacement"
@@ -329,6 +337,16 @@ private:
     };
     void update(view& v, element* el, const edit_range& edited);
     edit_range edited;
+    // The characters of the text node an edit changed since the last spell
+    // check, [from, to), kept in place through later edits; from -1 with
+    // none. The whole text's check goes on at `spell_sweep`, -1 once done.
+    void note_unchecked(const edit_range& e);
+    void check_all() { spell_sweep = 0, unchecked_from = unchecked_to = -1; }
+    int unchecked_from = -1, unchecked_to = -1;
+    int spell_sweep = 0;
+    // Lays out again the lines of the characters [from, to) of the text node
+    // whose marks changed.
+    void marks_changed(view& v, int from, int to);
 
     // Oldest first: below undo_position the edits done, from it on those undone.
     tool::array<tool::handle<action>> history;

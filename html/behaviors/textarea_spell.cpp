@@ -2,6 +2,7 @@
 // edit that may have changed a word's end, marks misspelled words
 // "misspell", and a right click on one offers suggestions in the context
 // menu.
+#include <algorithm>
 #include "gool/name.h"
 #include "html/behaviors/spelling.h"
 #include "html/behaviors/textarea.h"
@@ -52,12 +53,51 @@ void textarea_ctl::rq_spell_check(view& v) {
     if (can_spell_check(v)) v.start_timer(self, SPELL_DELAY_MS, SPELL_TIMER, TIMER_INTERNAL);
 }
 
+void textarea_ctl::note_unchecked(const edit_range& e) {
+    if (e.at < 0) return check_all();
+    const int at = to_shown(e.at), removed = to_shown(e.at + e.removed) - at,
+              inserted = to_shown(e.at + e.inserted) - at;
+    // Places behind the removed characters move by what the edit added;
+    // those inside them come to its start.
+    auto moved = [&](int p) { return p <= at ? p : p >= at + removed ? p + inserted - removed : at; };
+    if (spell_sweep > 0) spell_sweep = moved(spell_sweep);
+    if (unchecked_from < 0) {
+        unchecked_from = at;
+        unchecked_to = at + inserted;
+        return;
+    }
+    unchecked_from = std::min(moved(unchecked_from), at);
+    unchecked_to = std::max(moved(unchecked_to), at + inserted);
+}
+
+void textarea_ctl::marks_changed(view& v, int from, int to) {
+    if (from >= to) return;
+    // Shaped again as an edit's lines are, for the runs to split where the
+    // marks now change.
+    const int a = to_buffer(from), b = to_buffer(to);
+    update(v, self, edit_range{a, b - a, b - a});
+}
+
 void textarea_ctl::spell_check(view& v) {
     if (!can_spell_check(v)) return;
     if (!checker) checker = spell_checker_for(v.get_input_lang().chars());
-    // The whole text again: the block's own check runs once per layout, and
-    // edits keep the layout.
-    if (checker) perform_spell_check(v, *checker, self->start_pos(), self->end_pos());
+    text* t = text_node();
+    if (!checker || !t) return;
+    // The block's own check runs once per layout, and edits keep the
+    // layout: the edited paragraphs are checked here, no word crossing a
+    // line break.
+    int from = 0, to = 0;
+    if (unchecked_from >= 0) {
+        check_paragraphs(v, *checker, *t, unchecked_from, unchecked_to, from, to);
+        unchecked_from = unchecked_to = -1;
+        marks_changed(v, from, to);
+    }
+    // A long text is checked a slice a turn: the window answers meanwhile.
+    if (spell_sweep < 0) return;
+    const int end = check_paragraphs(v, *checker, *t, spell_sweep, spell_sweep + SPELL_SLICE, from, to);
+    spell_sweep = end < t->length() ? std::max(end, spell_sweep + 1) : -1;
+    marks_changed(v, from, to);
+    if (spell_sweep >= 0) v.start_timer(self, 1, SPELL_TIMER, TIMER_INTERNAL);
 }
 
 bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
@@ -66,6 +106,7 @@ bool textarea_ctl::on(view& v, element* el, event_behavior& e) {
     case INPUT_LANG_CHANGE:
         if (tool::handle<tool::spell_checker> c = spell_checker_for(v.get_input_lang().chars())) {
             checker = c;
+            check_all();
             spell_check(v);
         }
         return false;

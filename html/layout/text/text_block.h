@@ -167,5 +167,13 @@ void check_spelling(view& v, element& el, tool::spell_checker& checker);
 // text of each text node there to the checker and marks every word it
 // reports "misspell". Always true.
 bool perform_spell_check(view& v, tool::spell_checker& checker, const bookmark& start, const bookmark& end);
+// Checks the paragraphs of the text node n holding its characters [from,
+// to) (to the node's end when to < 0): their "misspell" marks become those a
+// check of the whole node gives, since no word crosses a line break. Answers
+// where the last paragraph checked ends, and the characters whose marks
+// changed, [changed_from, changed_to), empty when none did; the caller lays
+// them out again.
+int check_paragraphs(view& v, tool::spell_checker& checker, node& n, int from, int to, int& changed_from,
+                     int& changed_to);
 
 } // namespace html

@@ -3,6 +3,7 @@
 // are marked "misspell" (style sheets show the marks, editors read them back
 // to offer corrections).
 #include <algorithm>
+#include "html/css/char_mark.h"
 #include "html/dom/bookmark.h"
 #include "html/dom/element.h"
 #include "html/layout/text/text_block.h"
@@ -53,6 +54,48 @@ bool perform_spell_check(view& v, tool::spell_checker& checker, const bookmark& 
     if (run && run->is_connected() && run->parent_element())
         check_run(v, checker, run.get(), run_start, end < start ? start : end);
     return true;
+}
+
+int check_paragraphs(view& v, tool::spell_checker& checker, node& n, int from, int to, int& changed_from,
+                     int& changed_to) {
+    changed_from = changed_to = 0;
+    const tool::wchars chars = n.chars();
+    const int len = int(chars.length);
+    auto line_end = [](char16_t c) { return c == u'\n' || c == u'\r'; };
+    from = std::clamp(from, 0, len);
+    to = to < 0 ? len : std::clamp(to, from, len);
+    while (from > 0 && !line_end(chars[size_t(from - 1)])) --from;
+    while (to < len && !line_end(chars[size_t(to)])) ++to;
+    // The next paragraph starts after the line end.
+    const int next = to < len ? to + 1 : to;
+    if (from >= to) return next;
+    // The words reported, in order: [start, end) pairs.
+    tool::array<int> words;
+    checker.check(chars.sub(size_t(from), size_t(to)), [&](int, int s, int k, tool::wchars) {
+        if (k <= 0) return;
+        words.push(from + s);
+        words.push(from + s + k);
+    });
+    tool::handle<node> hold(&n);
+    int lo = to, hi = from, w = 0;
+    for (int i = from; i < to; ++i) {
+        while (w < words.size() && words[w + 1] <= i) w += 2;
+        const bool wanted = w < words.size() && words[w] <= i;
+        const char_mark_t* m = n.mark_at(i);
+        // Text without marks has no per-character words to clear.
+        if (!m && !wanted) continue;
+        const char_mark_t was = m ? *m : 0;
+        const char_mark_t now = wanted ? apply_span_class(was, misspell) : remove_span_class(was, misspell);
+        if (now == was) continue;
+        set_mark(&v, bookmark(&n, i, false), now);
+        lo = std::min(lo, i);
+        hi = i + 1;
+    }
+    if (lo < hi) {
+        changed_from = lo;
+        changed_to = hi;
+    }
+    return next;
 }
 
 void text_block::check_spelling(view& v, element& el, tool::spell_checker& checker) {

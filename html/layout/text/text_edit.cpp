@@ -347,14 +347,14 @@ int text_flow::reflow_edit(view& v, element& el) {
 
     bool was_in_flow = in_flow;
     in_flow = true;
-    // The lines after stand aside while the paragraphs are laid out again
-    // behind those before.
-    tool::array<line_info> tail_lines(lines.sub(l1, lines.size()));
-    tool::array<glyph_run> tail_runs;
-    tail_runs.reserve(size_t(glyph_runs.size() - g1));
-    for (int i = g1; i < glyph_runs.size(); ++i) tail_runs.push(std::move(glyph_runs[i]));
-    lines.size(l0);
-    glyph_runs.size(g0);
+    // The paragraphs are laid out into lines and runs of their own, the
+    // flow's standing aside, then take the old ones' place: the lines and
+    // runs after them move within their arrays, never copied out and back,
+    // as a long marked text has a run per word.
+    tool::array<line_info> kept_lines;
+    tool::array<glyph_run> kept_runs;
+    kept_lines.take(lines);
+    kept_runs.take(glyph_runs);
     if (!used_advances.is_empty() && to > from) {
         // The pass starts from the shaped advances, as a whole pass does.
         cluster_position_t a, b;
@@ -369,23 +369,42 @@ int text_flow::reflow_edit(view& v, element& el) {
     cluster_position_t start;
     set_cluster_position(start, from);
     const int y = flow_lines(v, el, wrap, trim, start, to, y0);
+    tool::array<line_info> new_lines;
+    tool::array<glyph_run> new_runs;
+    new_lines.take(lines);
+    new_runs.take(glyph_runs);
+    lines.take(kept_lines);
+    glyph_runs.take(kept_runs);
+    // Numbered as the lines and runs before them stand.
+    for (int i = 0; i < new_lines.size(); ++i) {
+        line_info& l = new_lines[i];
+        // A line without runs keeps run 0, as a whole pass leaves it.
+        const bool has_runs = int(l.first_glyph_run) < new_runs.size() &&
+                              int(new_runs[int(l.first_glyph_run)].line) == i;
+        if (has_runs) {
+            l.first_glyph_run += uint32_t(g0);
+            l.last_glyph_run += uint32_t(g0);
+        }
+    }
+    for (glyph_run& r : new_runs) r.line += uint32_t(l0);
     const int dy = y - old_end;
-    const int dlines = lines.size() - l1;
-    const int druns = glyph_runs.size() - g1;
+    const int dlines = new_lines.size() - (l1 - l0);
+    const int druns = new_runs.size() - (g1 - g0);
     const int dglyphs = int(glyphs.size()) - int(glyphs_before);
-    for (line_info& l : tail_lines) {
+    splice(lines, l0, l1, new_lines.items());
+    splice(glyph_runs, g0, g1, new_runs.items());
+    for (int i = l0 + new_lines.size(); i < lines.size(); ++i) {
+        line_info& l = lines[i];
         l.y += dy;
         l.start = uint32_t(int(l.start) + dchars);
         l.end = uint32_t(int(l.end) + dchars);
         l.first_glyph_run = uint32_t(int(l.first_glyph_run) + druns);
         l.last_glyph_run = uint32_t(int(l.last_glyph_run) + druns);
     }
-    lines.push(tail_lines.items());
-    glyph_runs.reserve(size_t(glyph_runs.size() + tail_runs.size()));
-    for (glyph_run& r : tail_runs) {
+    for (int i = g0 + new_runs.size(); i < glyph_runs.size(); ++i) {
+        glyph_run& r = glyph_runs[i];
         r.line = uint32_t(int(r.line) + dlines);
         r.glyph_start = uint32_t(int(r.glyph_start) + dglyphs);
-        glyph_runs.push(std::move(r));
     }
     run_order.clear();
     in_flow = was_in_flow;

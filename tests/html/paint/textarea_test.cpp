@@ -14,6 +14,7 @@
 #include "gool/font.h"
 #include "html/behaviors/edit.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/spelling.h"
 #include "html/behaviors/frame.h"
 #include "html/behaviors/textarea.h"
 #include "html/css/style.h"
@@ -1268,7 +1269,8 @@ TEST_F(spelling, undo_paste_and_spell_check_figures) {
     ctl->set_text(*w, *t, tool::wchars(hundred.data(), hundred.size()));
     w->commit_update(false);
     t0 = clock::now();
-    ctl->spell_check(*w);
+    do ctl->spell_check(*w);
+    while (ctl->spelling_unchecked());
     const double spell_ms = ms_since(t0);
     EXPECT_FALSE(misspelled().empty());
     std::printf("textarea: undo of 10,000 steps %.0f ms, paste of 1 MB %.0f ms, spell check of 100 KB %.0f ms\n",
@@ -1344,6 +1346,78 @@ TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) 
         html::text_block::drop_content_layout(*w, *t);
         t->drop_minmax_dim();
         EXPECT_EQ(edited, laid_out(*w, *t));
+    }
+}
+
+} // namespace textarea_test
+
+namespace textarea_test {
+
+// The spell check after an edit covers the paragraphs the edits touched:
+// the marks are those a check of the whole text gives, the paragraphs whose
+// marks changed lay out as the whole text does afresh, and nothing is
+// shaped whole.
+TEST_F(spelling, an_edit_checks_its_paragraphs_to_the_marks_of_a_whole_check) {
+    w->input_lang = u"en-US";
+    w->deliver_element_timers = true;
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        text += "the qick brown fox " + std::to_string(i) + " jumps ovr the lazy dog\n\nwrold peace\n";
+    const tool::handle<tool::spell_checker> checker = html::behavior::spell_checker_for(tool::wchars(u"en-US"));
+    ASSERT_TRUE(checker);
+    // A text longer than a turn's slice is checked a slice a turn, to the
+    // marks of one check of the whole.
+    std::string longer;
+    while (longer.size() < size_t(textarea_ctl::SPELL_SLICE) * 5 / 2) longer += text;
+    open("maxlength=0", longer);
+    w->advance(400);
+    EXPECT_TRUE(ctl->spelling_unchecked());
+    for (int i = 0; i < 10 && ctl->spelling_unchecked(); ++i) w->advance(400);
+    EXPECT_FALSE(ctl->spelling_unchecked());
+    std::vector<std::string> sliced = misspelled();
+    html::perform_spell_check(*w, *checker, t->start_pos(), t->end_pos());
+    EXPECT_EQ(sliced, misspelled());
+
+    open("maxlength=0", text);
+    w->advance(400);
+    ASSERT_FALSE(misspelled().empty());
+    focus();
+    auto at = [&](const char* s, size_t from = 0) { return int(value().find(s, from)); };
+    struct step {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const step steps[] = {
+        {"a letter mends a word", [&] { select(5, 5), type(u"u"); }},
+        {"a misspelled word typed at a paragraph's end", [&] { select(at("dog") + 3, at("dog") + 3), type(u" zzxq"); }},
+        {"a line break splits a word", [&] { select(at("peace") + 2, at("peace") + 2), key(html::KEY_ENTER); }},
+        {"a backspace joins it again", [&] { select(at("\nace") + 1, at("\nace") + 1), run(u"edit:delete-prev"); }},
+        {"lines pasted into a word", [&] { select(at("brown") + 2, at("brown") + 2), ctl->paste(*w, tool::wchars(u"wrold\nfoo xyzzy\nbar")); }},
+        {"a selection across paragraphs deleted", [&] { select(at("ovr", 100), at("wrold", 300) + 3), run(u"edit:delete-prev"); }},
+        {"undone", [&] { ctl->undo(*w); }},
+        {"edits far apart before one check", [&] {
+             select(1, 1), type(u"hx");
+             const int end = int(ctl->chars().length) - 3;
+             select(end, end), type(u"qq\nlazzy");
+         }},
+    };
+    for (const step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.edit();
+        laid_out(*w, *t);
+        const uint64_t shaped = html::text_block::flows_set_up;
+        ctl->rq_spell_check(*w);
+        w->advance(400);
+        const std::string checked = laid_out(*w, *t);
+        EXPECT_EQ(html::text_block::flows_set_up, shaped);
+        const std::vector<std::string> marks = misspelled();
+        html::perform_spell_check(*w, *checker, t->start_pos(), t->end_pos());
+        EXPECT_EQ(marks, misspelled());
+        // The whole check's own layout is done before the next step counts.
+        w->commit_update(false);
+        html::text_block::drop_content_layout(*w, *t);
+        t->drop_minmax_dim();
+        EXPECT_EQ(checked, laid_out(*w, *t));
     }
 }
 
