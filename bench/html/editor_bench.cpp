@@ -2,7 +2,7 @@
 // <textarea> of 20 lines, 1 MB and 5 MB whose caret blinks (the timer, then
 // the repaint of what it asked for), a letter typed into it, a line break
 // typed and taken back, and the same text set as a <plaintext>'s content,
-// first screen and whole. The blink's cost must not follow the text's
+// first screen and whole, with and without line numbers. The blink's cost must not follow the text's
 // length, and a key's follows the paragraphs it changes; the others are the
 // figures compared with a browser.
 #include <benchmark/benchmark.h>
@@ -68,14 +68,14 @@ struct editor_page {
     html::element* e = nullptr;
     html::ctl* ed = nullptr;
 
-    explicit editor_page(const char* tag) {
+    explicit editor_page(const char* tag, const char* atts = "") {
         html::init_symbols(true);
         xgl::app_factory();
         osx::install_text_services();
         v = new dirty_view();
         const std::string m = std::string("<style>html, body { margin: 0; height: 100% } body { flow: vertical }"
                                           " #e { height: *; font: 13px 'DejaVu Sans Mono' }</style><body><") +
-                              tag + " id=e spellcheck=false maxlength=100000000></" + tag + "></body>";
+                              tag + " id=e spellcheck=false maxlength=100000000 " + atts + "></" + tag + "></body>";
         v->load_html(tool::bytes((const unsigned char*)m.data(), m.size()), tool::string("file:///bench/e.htm"));
         v->on_size({html_bench::page_width, html_bench::page_height});
         v->commit_update(false);
@@ -192,8 +192,8 @@ BENCHMARK(BM_plaintext_content)->Arg(14843)->Arg(74213)->Iterations(20)->Unit(be
 // of waiting lines as the window's timer runs them, each laid out and
 // painted. "slice_max" is the longest slice in milliseconds: it must not
 // grow with the lines made before it.
-void BM_plaintext_content_whole(benchmark::State& state) {
-    editor_page page("plaintext");
+void open_whole(benchmark::State& state, const char* atts) {
+    editor_page page("plaintext", atts);
     auto* ed = static_cast<html::behavior::plaintext_ctl*>(page.ed);
     const std::u16string text = text_of(int(state.range(0)));
     double slice_max = 0, slices = 0;
@@ -216,7 +216,11 @@ void BM_plaintext_content_whole(benchmark::State& state) {
     state.counters["slice_max"] = slice_max;
     state.counters["slices"] = slices / double(state.iterations());
 }
+void BM_plaintext_content_whole(benchmark::State& state) { open_whole(state, ""); }
+void BM_plaintext_numbers_whole(benchmark::State& state) { open_whole(state, "linenumbers"); }
 BENCHMARK(BM_plaintext_content_whole)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_plaintext_numbers_whole)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
