@@ -2,7 +2,7 @@
 // <textarea> of 20 lines, 1 MB and 5 MB whose caret blinks (the timer, then
 // the repaint of what it asked for), a letter typed into it, a line break
 // typed and taken back, and the same text set as a <plaintext>'s content,
-// first screen and whole. The blink's cost must not follow the text's
+// first screen and whole, with and without line numbers. The blink's cost must not follow the text's
 // length, and a key's follows the paragraphs it changes; the others are the
 // figures compared with a browser.
 #include <benchmark/benchmark.h>
@@ -74,14 +74,15 @@ struct editor_page {
     html::element* e = nullptr;
     html::ctl* ed = nullptr;
 
-    explicit editor_page(const char* tag, const char* spellcheck = "false") {
+    // `atts`: the editor's attributes beside its id and length limit.
+    explicit editor_page(const char* tag, const char* atts = "spellcheck=false") {
         html::init_symbols(true);
         xgl::app_factory();
         osx::install_text_services();
         v = new dirty_view();
         const std::string m = std::string("<style>html, body { margin: 0; height: 100% } body { flow: vertical }"
                                           " #e { height: *; font: 13px 'DejaVu Sans Mono' }</style><body><") +
-                              tag + " id=e spellcheck=" + spellcheck + " maxlength=100000000></" + tag + "></body>";
+                              tag + " id=e maxlength=100000000 " + atts + "></" + tag + "></body>";
         v->load_html(tool::bytes((const unsigned char*)m.data(), m.size()), tool::string("file:///bench/e.htm"));
         v->on_size({html_bench::page_width, html_bench::page_height});
         v->commit_update(false);
@@ -174,7 +175,7 @@ BENCHMARK(BM_textarea_key)->Arg(20)->Arg(14843)->Arg(74213)->Iterations(40)->Uni
 // with range(2) every word of the text is marked.
 void BM_textarea_spelled_word(benchmark::State& state) {
     static const char16_t typed[] = u"wrold ";
-    editor_page page("textarea", "true");
+    editor_page page("textarea", "spellcheck=true");
     page.set(text_of(int(state.range(0)), !state.range(2)));
     auto* ta = static_cast<html::behavior::textarea_ctl*>(page.ed);
     // The whole text's check, a slice a turn: "slice_max" is the longest.
@@ -262,8 +263,8 @@ BENCHMARK(BM_plaintext_content)->Arg(14843)->Arg(74213)->Iterations(20)->Unit(be
 // of waiting lines as the window's timer runs them, each laid out and
 // painted. "slice_max" is the longest slice in milliseconds: it must not
 // grow with the lines made before it.
-void BM_plaintext_content_whole(benchmark::State& state) {
-    editor_page page("plaintext");
+void open_whole(benchmark::State& state, const char* atts) {
+    editor_page page("plaintext", atts);
     auto* ed = static_cast<html::behavior::plaintext_ctl*>(page.ed);
     const std::u16string text = text_of(int(state.range(0)));
     double slice_max = 0, slices = 0;
@@ -286,7 +287,11 @@ void BM_plaintext_content_whole(benchmark::State& state) {
     state.counters["slice_max"] = slice_max;
     state.counters["slices"] = slices / double(state.iterations());
 }
+void BM_plaintext_content_whole(benchmark::State& state) { open_whole(state, "spellcheck=false"); }
+void BM_plaintext_numbers_whole(benchmark::State& state) { open_whole(state, "spellcheck=false linenumbers"); }
 BENCHMARK(BM_plaintext_content_whole)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_plaintext_numbers_whole)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

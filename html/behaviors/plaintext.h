@@ -153,6 +153,9 @@ private:
     // through the view when there is one, so that only the new lines are
     // laid out.
     void make_lines(element& el, view* v, size_t units, size_t lines);
+    // The last line made is no longer incomplete (lines followed it, or
+    // none wait).
+    void complete_last_made(view* v);
     // Appends the waiting text's lines joined by line_break(), after one.
     void append_waiting_text(tool::array<char16_t>& out) const;
     int waiting_line_count() const;

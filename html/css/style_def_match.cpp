@@ -39,6 +39,10 @@ void mark_fast_match_disabled(element* e) {
     if (element* p = e->parent.ptr()) p->flags |= element::POSITIONED_CHILDREN;
 }
 
+// A test of the siblings after the element whose answer a sibling added
+// at the end may change.
+void mark_end_dependent(element* e) { e->flags |= element::END_DEPENDENT; }
+
 bool equal_lower(tool::wchars a, tool::wchars b) {
     if (a.length != b.length) return false;
     for (size_t i = 0; i < a.length; ++i)
@@ -248,9 +252,12 @@ bool style_def::_match_single(element* e, ui_state state, element* scope, bool d
     }
     if (nth_last_child_set || nth_last_child_a || nth_last_child_b) {
         mark_fast_match_disabled(e);
-        if (parent && !nth_matches(parent->n_children() - e->element_index_in_parent() - 1, nth_last_child_a,
-                                   nth_last_child_b))
-            return false;
+        const int from_end = parent ? parent->n_children() - e->element_index_in_parent() - 1 : 0;
+        // Appending only moves the element away from the end: a fixed place
+        // from the end already passed stays passed (":last-child" of every
+        // line but the last).
+        if (nth_last_child_a || from_end < nth_last_child_b) mark_end_dependent(e);
+        if (parent && !nth_matches(from_end, nth_last_child_a, nth_last_child_b)) return false;
     }
     if (has_child_of_type && has_child_of_type < 0xFFFFFFFEu) {
         mark_fast_match_disabled(e);
@@ -262,11 +269,14 @@ bool style_def::_match_single(element* e, ui_state state, element* scope, bool d
     }
     if (only_child) {
         mark_fast_match_disabled(e);
+        if (!parent || parent->n_children() == 1) mark_end_dependent(e);
         if (!parent || e->element_index_in_parent() != 0 || parent->n_children() != 1) return false;
     }
     if (only_of_type) {
         mark_fast_match_disabled(e);
-        if (!parent || sibling_of_type(e, true) || sibling_of_type(e, false)) return false;
+        const bool later = parent && sibling_of_type(e, false);
+        if (!later) mark_end_dependent(e);
+        if (!parent || sibling_of_type(e, true) || later) return false;
     }
     if (first_of_type) {
         mark_fast_match_disabled(e);
@@ -274,7 +284,9 @@ bool style_def::_match_single(element* e, ui_state state, element* scope, bool d
     }
     if (last_of_type) {
         mark_fast_match_disabled(e);
-        if (!parent || sibling_of_type(e, false)) return false;
+        const bool later = parent && sibling_of_type(e, false);
+        if (!later) mark_end_dependent(e);
+        if (!parent || later) return false;
     }
     if (!lang.chars().is_empty() && !lang_matches(lang.chars(), e->get_lang())) return false;
     if (!theme.chars().is_empty() && !theme_matches(theme.chars(), e->get_theme())) return false;

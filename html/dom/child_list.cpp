@@ -39,6 +39,7 @@ void child_list::make_room(bool at_front) {
     nb->capacity = grown;
     // A list grown at the front keeps its room there, else at the back.
     nb->front = at_front ? grown - n - (grown - n) / 4 : 0;
+    nb->appended_from = b ? b->appended_from : -1;
     if (b) {
         move_items(nb->items() + nb->front, head(), n);
         std::free(b);
@@ -60,6 +61,7 @@ int child_list::insert(int i, item n) {
     } else {
         move_items(p + i + 1, p + i, len - i);
     }
+    if (i < len) b->appended_from = -1;
     ++b->length;
     new (head() + i) item(std::move(n));
     return i;
@@ -79,6 +81,7 @@ item child_list::remove(int i) {
         move_items(p + i, p + i + 1, len - 1 - i);
     }
     --b->length;
+    b->appended_from = -1;
     if (b->length == 0) b->front = 0;
     return r;
 }
@@ -99,6 +102,7 @@ void child_list::remove_range(int from, int to) {
         move_items(p + from, p + to, len - to);
     }
     b->length -= gone;
+    b->appended_from = -1;
     if (b->length == 0) b->front = 0;
 }
 

@@ -71,12 +71,24 @@ public:
     // The items move into `out` (emptied first); the list is left empty.
     void take_into(tool::array<item>& out);
 
+    // Whether the list only grew at its end since restart_appends(): then
+    // the number of items it had there, else -1 (any other change, or no
+    // restart since the list was made).
+    int appended_from() const { return b ? b->appended_from : -1; }
+    void restart_appends() {
+        if (b) b->appended_from = b->length;
+    }
+    // An item was replaced in place.
+    void rearranged() {
+        if (b) b->appended_from = -1;
+    }
+
 private:
     struct block {
         int32_t length;
         int32_t capacity;
         int32_t front; // free slots before the first item
-        int32_t pad;
+        int32_t appended_from;
         item* items() { return reinterpret_cast<item*>(this + 1); }
     };
     // Room for one more item at the back (front: before the first).

@@ -899,9 +899,15 @@ void element::drop_styles(view* v) {
 
 void element::drop_positioned_styles(view* v) {
     if (!v || !(flags & POSITIONED_CHILDREN)) return;
-    for (const tool::handle<node>& n : children)
-        if (n->is_element() && (static_cast<element*>(n.get())->flags & FAST_MATCH_DISABLED))
-            static_cast<element*>(n.get())->drop_styles(v);
+    // Lines appended to a long list restyle the last of the old ones, not
+    // every one matched by place.
+    const int kept = children.appended_from();
+    children.restart_appends();
+    for (int i = 0; i < children.size(); ++i) {
+        node* n = children[i].get();
+        if (n->is_element() && (static_cast<element*>(n)->flags & (i < kept ? END_DEPENDENT : FAST_MATCH_DISABLED)))
+            static_cast<element*>(n)->drop_styles(v);
+    }
 }
 
 void handle_detachment(view* v, element* el, bool close_popups) {

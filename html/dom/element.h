@@ -133,6 +133,9 @@ public:
         // Its layout holds relatively positioned children or inline content
         // without a z-index: they move by their offsets where they flow.
         RELATIVE_CONTENT = 1ull << 47,
+        // A test of the siblings after the element ran (":last-child") whose
+        // answer may change when a sibling is appended (with FAST_MATCH_DISABLED).
+        END_DEPENDENT = 1ull << 50,
         // A descendant sized itself by the element's known width (height):
         // a new width changes that descendant's intrinsic widths.
         KNOWN_WIDTH_ASKED = 1ull << 48,
@@ -712,7 +715,9 @@ public:
     void drop_styles(view* v);
     // After a change of the child list: drops the styles of the children
     // whose selectors looked at their place (:nth-child, :first-child,
-    // :last-child, '+', '~' and the like); the others keep theirs.
+    // :last-child, '+', '~' and the like); the others keep theirs. When
+    // children were only appended since the last call, those before them
+    // keep theirs too unless a test looked at what follows them.
     void drop_positioned_styles(view* v);
     // Forgets the style (kept while it is being determined; the previous and
     // painted styles stay for comparison).
@@ -725,8 +730,21 @@ public:
             p->flags &= ~CHILD_STYLES_RESOLVED;
             p->unstyled_child = this;
             p->unstyled_place = index;
-        } else if (p->unstyled_child != this) {
+            p->unstyled_tail = false;
+            return;
+        }
+        if (!p->unstyled_child || (p->unstyled_child == this && index == p->unstyled_place)) return;
+        // Another child, being appended or standing at its place: the walk
+        // goes from the first of them to the end.
+        const bool listed = index >= 0 && index < p->children.size() && p->children[index].get() == this;
+        if (!listed && index != p->children.size()) {
             p->unstyled_child = nullptr;
+        } else {
+            if (index < p->unstyled_place) {
+                p->unstyled_child = this;
+                p->unstyled_place = index;
+            }
+            p->unstyled_tail = true;
         }
     }
     // Children first: drops styles and states of every element whose style
@@ -1498,9 +1516,12 @@ public:
     // The one child whose style went since CHILD_STYLES_RESOLVED was last
     // set, and its place then; null for none known (or several). Only
     // compared, never followed: a child at that place that is this element
-    // is the one.
+    // is the one. With unstyled_tail, others after it lost theirs too (the
+    // lines a long text adds, the line that was last): the walk starts at
+    // that place.
     const element* unstyled_child = nullptr;
     int32_t unstyled_place = -1;
+    bool unstyled_tail = false;
     unsigned tag;
     // Mutation kinds not yet told (the low four bits), and CHANGED_BELOW:
     // a descendant has some, so the telling walks down only such paths.

@@ -39,6 +39,7 @@ void put_at(element* p, int idx, element* in) {
     if (p) {
         p->flags &= ~element::INDEXES_VALID;
         p->children[idx] = in;
+        p->children.rearranged();
         in->parent = p;
         in->index = idx;
     } else {

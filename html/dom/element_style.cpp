@@ -441,13 +441,22 @@ void element::resolve_styles(view& v) {
     // that (an anonymous paragraph lists its parent's nodes).
     const element* one = unstyled_child;
     const int at = unstyled_place;
+    const bool tail = unstyled_tail;
     unstyled_child = nullptr;
     flags |= CHILD_STYLES_RESOLVED;
-    // One child lost its style since the last walk (a new paragraph): where
-    // it still stands where it was, it is the only child to look at.
+    // One child lost its style since the last walk (a new paragraph), or
+    // one and the children appended after it: where it still stands where
+    // it was, the walk starts there.
     if (one && at >= 0 && at < children.size() && children[at].get() == one) {
-        element* c = static_cast<element*>(children[at].get());
-        if (is_null(c->style.get())) c->resolve_styles(v);
+        bool own = true;
+        for (int i = at; i < (tail ? children.size() : at + 1); ++i) {
+            node* n = children[i].get();
+            if (!n->is_element()) continue;
+            element* c = static_cast<element*>(n);
+            if (c->parent.ptr() != this) own = false;
+            if (is_null(c->style.get())) c->resolve_styles(v);
+        }
+        if (!own) flags &= ~CHILD_STYLES_RESOLVED;
         return;
     }
     bool own = true;
@@ -502,7 +511,9 @@ void element::clear_style() {
     // names: they are looked up again with the new style.
     if (layout) layout->scroll.clear_styling();
     if (rare) rare->theme = tool::ustring(); // the language stays
-    flags &= ~(ANCESTRY_VALID | STYLE_CLEARED_AUX);
+    // Matched again, the tests of what follows set it again where they may
+    // still change.
+    flags &= ~(ANCESTRY_VALID | STYLE_CLEARED_AUX | END_DEPENDENT);
     if (flags & DETERMINING_STYLE) return;
     style = null_style();
     cascaded_style = null_style();

@@ -40,6 +40,10 @@ tool::ustring element::get_text(view& v) const {
 }
 
 tool::ustring element::get_node_text() const {
+    // All of the text: content a behavior takes in slices is made whole first.
+    if (behavior)
+        if (view* v = pview())
+            ask_behaviors(behavior.get(), [&](ctl& c) { return c.complete_content(*v, const_cast<element*>(this)); });
     tool::array<char16_t> a;
     emit_text(a, true);
     return tool::ustring(a.items());

@@ -183,7 +183,14 @@ void plaintext_ctl::make_lines(element& el, view* v, size_t units, size_t lines)
     }
     waiting_at = all.length - rest.length;
     if (waiting_lines >= 0) waiting_lines -= made.size();
-    if (!made.is_empty()) last_made = static_cast<element*>(made.last().get());
+    // The last line made is incomplete while lines wait after it: the
+    // styles leave it as it is (with line numbers the last line would take
+    // the room below it, and lay out every line again at each slice).
+    if (!made.is_empty()) {
+        complete_last_made(v);
+        last_made = static_cast<element*>(made.last().get());
+        if (waiting()) last_made->state |= element::STATE_INCOMPLETE;
+    }
     // A text ending with a line break ends with an empty line; so does an
     // empty text.
     if (!waiting()) {
@@ -192,6 +199,13 @@ void plaintext_ctl::make_lines(element& el, view* v, size_t units, size_t lines)
         drop_waiting();
     }
     el.append_nodes(made.items(), v);
+}
+
+void plaintext_ctl::complete_last_made(view* v) {
+    element* line = last_made.get();
+    if (!line || !(line->state & element::STATE_INCOMPLETE)) return;
+    if (v && line->parent.ptr() == self) line->state_off(*v, element::STATE_INCOMPLETE);
+    else line->state &= ~element::STATE_INCOMPLETE;
 }
 
 bool plaintext_ctl::make_waiting_lines() {
@@ -225,6 +239,7 @@ int plaintext_ctl::waiting_line_count() const {
 }
 
 void plaintext_ctl::drop_waiting() {
+    complete_last_made(self ? self->pview() : nullptr);
     waiting_text = tool::ustring();
     waiting_at = 0;
     waiting_ended = false;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "gool/fake_application.h"
 #include "gool/name.h"
@@ -79,6 +80,78 @@ TEST_F(element_style, similar_siblings_share_one_style_until_something_sets_them
     EXPECT_NE(f->get_similar_style(v), nullptr);
     f->get_style_no_cache(v, doc.get());
     EXPECT_EQ(f->style.get(), sc) << "resolved, then interned to the same record";
+}
+
+// A change of the child list restyles the children matched by place. After
+// appends only, of the earlier children only those whose match looked at
+// what follows them may change, and only those lose their style: a long
+// list that grows at its end is not restyled whole. Every change ends with
+// the styles a fresh document with the same items gets.
+TEST_F(element_style, appending_restyles_only_earlier_children_that_looked_after_them) {
+    static const struct {
+        const char* rule;
+        const char* dropped; // of the four first items, once two are appended
+    } cases[] = {
+        {"li:last-child { color: #010101 }", "3"},
+        {"li:nth-last-child(2) { color: #010101 }", "23"},
+        {"li:nth-last-child(2n) { color: #010101 }", "0123"},
+        {"li:last-of-type { color: #010101 }", "3"},
+        {"li:only-of-type { color: #010101 }", "3"},
+        {"li:nth-child(2n) { color: #010101 } li + li { color: #020202 }", ""},
+        {"li:first-child { color: #010101 } li:nth-last-child(n+5) { color: #020202 }", "0123"},
+    };
+    auto colours = [&] {
+        std::string out;
+        html::element* ul = by_id(u"u");
+        for (int i = 0; i < ul->n_children(); ++i) out += std::to_string(ul->child(i)->get_style(v, doc.get())->color.to_argb() & 0xFF) + " ";
+        return out;
+    };
+    // The children whose styles the view was asked to drop since the last
+    // time (a removal asks at once), dropped.
+    auto drop_positioned = [&] {
+        by_id(u"u")->drop_positioned_styles(&v);
+        std::string dropped;
+        for (const auto& c : v.calls)
+            if (c.op == "drop_styles" && c.el->parent.ptr() == by_id(u"u")) {
+                dropped += char('0' + c.el->node_index());
+                c.el->clear_style();
+            }
+        v.calls.clear();
+        return dropped;
+    };
+    auto items = [](int n) {
+        std::string s = "<ul id=u>";
+        for (int i = 0; i < n; ++i) s += "<li>" + std::to_string(i) + "</li>";
+        return s + "</ul>";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const std::string rule = std::string("li { color: #0a0a0a } ") + c.rule;
+        load(items(6), rule);
+        const std::string six = colours();
+        load(items(3), rule);
+        const std::string three = colours();
+
+        load(items(4), rule);
+        v.calls.clear();
+        html::element* ul = by_id(u"u");
+        colours();
+        drop_positioned();
+        colours();
+        tool::array<tool::handle<html::node>> more;
+        for (int i = 4; i < 6; ++i) more.push(tool::handle<html::node>(new html::element(tag::LI)));
+        ASSERT_TRUE(ul->append_nodes(more.items(), &v));
+        std::string dropped = drop_positioned();
+        dropped.erase(std::remove_if(dropped.begin(), dropped.end(), [](char d) { return d > '3'; }), dropped.end());
+        EXPECT_EQ(dropped, c.dropped);
+        EXPECT_EQ(colours(), six);
+
+        // Any other change restyles every child matched by place.
+        const tool::handle<html::element> gone[] = {ul->child(5), ul->child(4), ul->child(3)};
+        for (const auto& g : gone) g->remove(true, &v);
+        drop_positioned();
+        EXPECT_EQ(colours(), three);
+    }
 }
 
 TEST_F(element_style, list_items_share_the_style_of_an_earlier_alike_sibling) {

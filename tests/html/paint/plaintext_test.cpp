@@ -411,18 +411,25 @@ TEST_F(plaintext, script_lines_content_and_selection) {
     EXPECT_EQ(lines(), strings({"top", "axb"}));
 }
 
+// Numbered lines, each ended by `ending`; after line `long_at` a run longer
+// than a line may be.
+std::u16string numbered_lines(int n, const char16_t* ending, int long_at = -1) {
+    std::u16string big;
+    for (int i = 0; i < n; ++i) {
+        for (char c : std::to_string(i)) big += char16_t(c);
+        (big += u" lorem ipsum") += ending;
+        if (i == long_at) (big += std::u16string(plaintext_ctl::MAX_LINE + 10, u'x')) += ending;
+    }
+    return big;
+}
+
 // A large text: the first screen's lines at once, the rest made in slices.
 // Until then what reads the whole text answers from the waiting text, with
 // the same lines a text made whole gives (a run cut at MAX_LINE, its own
 // line break, the empty last line), and what needs the lines makes them.
 TEST_F(plaintext, a_large_text_shows_its_first_lines_and_makes_the_rest_in_slices) {
     open("", "", "#e { height: 200px }");
-    std::u16string big;
-    for (int i = 0; i < 1500; ++i) {
-        for (char c : std::to_string(i)) big += char16_t(c);
-        big += u" lorem ipsum\r\n";
-        if (i == 1000) big += std::u16string(plaintext_ctl::MAX_LINE + 10, u'x') + u"\r\n";
-    }
+    const std::u16string big = numbered_lines(1500, u"\r\n", 1000);
     // What the text gives made whole at once (offsets given: all lines).
     e->clear(w.get());
     ed->set_text(*w, *e, tool::wchars(big.data(), big.size()), 0, 0);
@@ -483,6 +490,7 @@ TEST_F(plaintext, a_large_text_shows_its_first_lines_and_makes_the_rest_in_slice
         [&] { e->w3_scroll_size(*w); },
         [&] { ed->api_append_line(tool::value(tool::ustring(u"z"))); },
         [&] { tool::ustring t; ed->get_text(*w, *e, t); },
+        [&] { e->get_node_text(); },
     };
     for (size_t i = 0; i < std::size(needs_lines); ++i) {
         SCOPED_TRACE(i);
@@ -513,6 +521,40 @@ TEST_F(plaintext, a_large_text_shows_its_first_lines_and_makes_the_rest_in_slice
     }
     runtime_features = features;
     std::remove(path.c_str());
+}
+
+// With line numbers a large text opens as one without: the first lines
+// laid out at once, the rest in slices. Every tenth number is dark and the
+// last line takes the room below it, as when the text is made whole (while
+// lines wait, the last one made is incomplete and takes none).
+TEST_F(plaintext, line_numbers_open_a_large_text_in_slices) {
+    open("", " linenumbers", "#e { height: 200px }");
+    const std::u16string big = numbered_lines(6000, u"\n");
+    ASSERT_TRUE(ed->api_set_content(tool::value(tool::ustring(tool::wchars(big.data(), big.size())))));
+    w->commit_update(false);
+    ASSERT_TRUE(ed->waiting());
+    auto line = [&](int i) { return static_cast<element*>(e->children[i].get()); };
+    const int first = int(lines().size());
+    EXPECT_EQ(first, int(plaintext_ctl::FIRST_LINES));
+    snapshot();
+    EXPECT_TRUE(line(0)->is_layout_valid());
+    EXPECT_GT(line(0)->layout->height, 0);
+    ed->on_timer(*w, e, plaintext_ctl::SLICE_TIMER, html::TIMER_INTERNAL);
+    w->commit_update(false);
+    EXPECT_TRUE(ed->waiting()) << "one slice made it all";
+    EXPECT_TRUE(line(int(lines().size()) - 1)->get_state().bits & element::STATE_INCOMPLETE);
+    slices();
+    w->commit_update(false);
+    ASSERT_EQ(ed->line_count(), 6001);
+    ASSERT_EQ(int(lines().size()), 6001);
+    for (int i : {0, 8, 9, 10, 19, first - 1, first, 5998, 5999, 6000}) {
+        SCOPED_TRACE(i);
+        const html::style& st = *line(i)->get_style(*w);
+        EXPECT_EQ(line(i)->element_index_in_parent() + 1, i + 1) << "its number";
+        EXPECT_EQ(st.list_marker_color.to_argb() & 0xFFFFFF, (i + 1) % 10 ? 0xAAAAAAu : 0u);
+        EXPECT_EQ(st.padding[html::SIDE_BOTTOM].is_flex(), i == 6000);
+        EXPECT_FALSE(line(i)->state & element::STATE_INCOMPLETE);
+    }
 }
 
 // A file keeps the line break it came with: saving rewrites no line of an LF
