@@ -641,6 +641,28 @@ TEST_F(prepared_strings, read_utf8_as_a_whole_decode_does) {
     }
 }
 
+// A malformed sequence reads as one U+FFFD for its own bytes: the byte
+// after it, when it starts a character, is kept (a Windows-1252 quote read
+// as UTF-8 took the first letter of the word after it).
+TEST_F(prepared_strings, a_malformed_sequence_takes_only_its_own_bytes) {
+    static const std::pair<const char*, const char*> cases[] = {
+        {"\x80" "A", "\xEF\xBF\xBD" "A"},
+        {"\x93" "Hello\x94", "\xEF\xBF\xBD" "Hello\xEF\xBF\xBD"},
+        {"ab\x80\x80\x80" "cd", "ab\xEF\xBF\xBD" "cd"},
+        {"\xE2\x82x", "\xEF\xBF\xBD" "x"},
+        {"\xC3\xC3\xA9", "\xEF\xBF\xBD\xC3\xA9"},
+        {"\xFF\xFE", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+    };
+    for (const auto& [bad, good] : cases) {
+        JSValue read = JS_NewStringLen(ctx, bad, strlen(bad));
+        JSValue expected = JS_NewStringLen(ctx, good, strlen(good));
+        EXPECT_TRUE(JS_StrictEq(ctx, read, expected)) << escaped(bad);
+        JS_FreeValue(ctx, read);
+        JS_FreeValue(ctx, expected);
+        expect_same(bad);
+    }
+}
+
 // The runtime counts a prepared block once it takes it and lets go of it
 // as of any string; one past the memory limit is freed with an error, and
 // one no runtime took is freed on its own (any thread may prepare).
