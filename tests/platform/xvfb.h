@@ -45,9 +45,12 @@ std::string start_xvfb(const char* screen) {
         }
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr, nullptr};
+        // No reset when the last client goes: a reset drops a connection a
+        // test opens in that moment, and its next request dies of SIGPIPE.
+        const char* argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-screen",  "0",    screen,
+                              "-nolisten", "tcp",     "-noreset", nullptr,    nullptr};
         // A display given goes last: the server still writes its number to the pipe.
-        if (!given.empty()) argv[8] = given.c_str();
+        if (!given.empty()) argv[9] = given.c_str();
         execvp(argv[0], const_cast<char* const*>(argv));
         _exit(127);
     }
