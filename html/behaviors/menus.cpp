@@ -475,7 +475,10 @@ bool menu_bar_ctl::on(view& v, element* el, event_mouse& e) {
         if (!get_submenu(v, item)) click_item(v, el, item, true);
         return true;
     default: // down, double click
-        if (item && e.buttons == MAIN_BUTTON && !(item->state & OWNS_POPUP)) {
+        // An item whose menu is shown takes no press; one whose menu was
+        // just closed (Escape) may still be marked as owning it for a turn,
+        // and a press then opens the menu again rather than doing nothing.
+        if (item && e.buttons == MAIN_BUTTON && (!(item->state & OWNS_POPUP) || !is_open(get_submenu(v, item)))) {
             v.set_focus(el, CAUSE_MOUSE, false);
             set_current(v, el, item, true, true, false);
         }
