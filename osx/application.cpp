@@ -318,7 +318,10 @@ bool wants_out_here(html::view* waiting) {
 application::application() : exit_code(undefined_code) {
     loop_thread_here = true;
     if (!instance) instance = this;
-    // The fonts' configuration loads beside the desktop's set-up.
+    // The fonts' configuration loads beside the desktop's set-up. What GTK
+    // reads from the environment is set before that helper starts reading it.
+    if (const char* display = getenv("DISPLAY"); display && *display && !desktop::current())
+        desktop::prepare_gtk_environment();
     fonts::load_in_background();
     desktop::backend* b = desktop::current();
     if (!b) b = desktop::choose();

@@ -153,6 +153,10 @@ backend* choose();
 
 // The GTK back end, or null when GTK finds no X11 display to open.
 tool::handle<backend> open_gtk();
+// Puts the variables GTK reads at its start into the environment, once
+// (open_gtk withdraws them). A process calls it before it starts threads:
+// setenv may move the environment under a thread that reads it.
+void prepare_gtk_environment();
 
 // Key state, fed by the back end's own key events: X11 hardware key codes
 // (evdev code + 8), below 512.

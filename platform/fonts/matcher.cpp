@@ -35,11 +35,7 @@ bool early_done = false;
 constexpr auto indexing_notice_after = std::chrono::milliseconds(1500);
 
 void wait_for_early_loader() {
-    {
-        std::unique_lock<std::mutex> hold(early_lock);
-        if (!early_finished.wait_for(hold, indexing_notice_after, [] { return early_done; }))
-            std::fputs("fonts: indexing the system's fonts (a first start can take a while)\n", stderr);
-    }
+    fonts::wait_for_background_load();
     early_loader->join();
 }
 
@@ -191,6 +187,15 @@ std::string generic_in(FcConfig* c, tool::chars generic) {
 }
 
 } // namespace
+
+void wait_for_background_load() {
+    if (!early_loader) return;
+    std::unique_lock<std::mutex> hold(early_lock);
+    if (!early_finished.wait_for(hold, indexing_notice_after, [] { return early_done; })) {
+        std::fputs("fonts: indexing the system's fonts (a first start can take a while)\n", stderr);
+        early_finished.wait(hold, [] { return early_done; });
+    }
+}
 
 void load_in_background() {
     std::call_once(early_once, [] {

@@ -14,6 +14,9 @@ namespace fonts {
 // helper thread, so that a process can set up its windows meanwhile; the
 // first lookup waits for it. Without this call the first lookup reads them.
 void load_in_background();
+// Returns once that helper has finished (at once when none started): until
+// then it reads the environment, which must not change meanwhile.
+void wait_for_background_load();
 // Whether a family of that name is installed. Answers are remembered by
 // name (case ignored) until forget_families.
 bool family_exists(tool::chars family);

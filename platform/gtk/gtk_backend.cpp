@@ -11,6 +11,7 @@
 #include "platform/desktop/backend.h"
 #include "platform/desktop/menu.h"
 #include "platform/desktop/window.h"
+#include "platform/fonts/matcher.h"
 #include "platform/gtk/gtk_cursors.h"
 #include "platform/gtk/gtk_dialogs.h"
 #include "platform/gtk/gtk_window.h"
@@ -480,31 +481,42 @@ void gtk_start_accessibility() {
         nullptr, nullptr);
 }
 
-tool::handle<backend> open_gtk() {
-    // GTK can be initialised once per process: the first answer holds.
+namespace {
+
+// GTK's start-up variables as set by prepare_gtk_environment: each is ours
+// when the user had not set it, and is withdrawn once GTK has read it.
+struct staged_environment {
+    bool gl = false, bridge = false, theme = false;
+};
+staged_environment staged;
+
+void withdraw_environment() {
+    if (staged.gl) g_unsetenv("GDK_GL");
+    if (staged.bridge) g_unsetenv("NO_AT_BRIDGE");
+    if (staged.theme) g_unsetenv("GTK_THEME");
+}
+
+} // namespace
+
+void prepare_gtk_environment() {
     static std::once_flag once;
-    static bool opened = false;
     std::call_once(once, [] {
         gdk_set_allowed_backends("x11");
-        // Threads beside the loop's may speak to the display: Xlib must lock
-        // its connections. Its recent releases do so from the start; older
-        // ones need this first.
-        XInitThreads();
         // The windows draw with cairo into image surfaces and never with GL,
         // but GDK's X11 back end probes GLX for its visuals when the display
         // opens, which loads the GL driver (a software one under Xvfb): most
         // of the start's time and some 55 MiB. A GDK_GL of the user's own
         // holds; ours is withdrawn again so that child processes do not see it.
-        bool ours = !g_getenv("GDK_GL");
-        if (ours) g_setenv("GDK_GL", "disable", true);
+        staged.gl = !g_getenv("GDK_GL");
+        if (staged.gl) g_setenv("GDK_GL", "disable", true);
         // GTK starts the accessibility bridge in its set-up, and the bridge
         // asks the session bus for the accessibility bus at once: round
         // trips, and without a session bus an X session's bus autolaunch
         // forks a helper. No frame needs it, so it starts after the first
         // one (gtk_start_accessibility). A NO_AT_BRIDGE of the user's own
         // holds; ours is withdrawn again as GDK_GL is.
-        bool defer = !g_getenv("NO_AT_BRIDGE");
-        if (defer) g_setenv("NO_AT_BRIDGE", "1", true);
+        staged.bridge = !g_getenv("NO_AT_BRIDGE");
+        if (staged.bridge) g_setenv("NO_AT_BRIDGE", "1", true);
         // GtkSettings loads the desktop's theme as it is made: Adwaita's
         // 170 KB of CSS parsed into rules, most of the work of a window's
         // set-up, while a first frame draws no widget of GTK's (the drawing
@@ -514,20 +526,34 @@ tool::handle<backend> open_gtk() {
         // (gtk_use_theme). A GTK_THEME of the user's own holds, and so does
         // a GTK_CSD that has GTK draw the title bars; a host that opened GTK
         // itself has its theme loaded already.
-        bool blank = !g_getenv("GTK_THEME") && g_strcmp0(g_getenv("GTK_CSD"), "1") != 0 &&
-                     !gdk_display_get_default();
-        if (blank) {
+        staged.theme = !g_getenv("GTK_THEME") && g_strcmp0(g_getenv("GTK_CSD"), "1") != 0 &&
+                       !gdk_display_get_default();
+        if (staged.theme) {
             ostrel_blank_theme_register_resource();
             g_setenv("GTK_THEME", "ostrel-blank", true);
         }
+    });
+}
+
+tool::handle<backend> open_gtk() {
+    // GTK can be initialised once per process: the first answer holds.
+    static std::once_flag once;
+    static bool opened = false;
+    std::call_once(once, [] {
+        prepare_gtk_environment();
+        // Threads beside the loop's may speak to the display: Xlib must lock
+        // its connections. Its recent releases do so from the start; older
+        // ones need this first.
+        XInitThreads();
         opened = gtk_init_check(nullptr, nullptr);
         GtkSettings* settings = opened ? gtk_settings_get_default() : nullptr;
-        if (ours) g_unsetenv("GDK_GL");
-        if (defer) g_unsetenv("NO_AT_BRIDGE");
-        if (blank) g_unsetenv("GTK_THEME");
+        // The font helper reads the environment as it loads: nothing is
+        // taken out of it under the helper.
+        fonts::wait_for_background_load();
+        withdraw_environment();
         if (!opened) return;
-        bridge_deferred = defer;
-        if (blank && settings) {
+        bridge_deferred = staged.bridge;
+        if (staged.theme && settings) {
             theme_deferred = true;
             g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_name), nullptr);
             g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_theme_name), nullptr);
