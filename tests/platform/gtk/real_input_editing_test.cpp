@@ -207,8 +207,10 @@ TEST_F(editing, rich_text_table_commands_work_on_the_caret_cell_and_dragged_cell
     const html::pointi from = on_screen(notes, 0.3), to = on_screen(photo_size, 0.5);
     in->drag(from.x, from.y, to.x, to.y, 6);
     EXPECT_TRUE(s->turn_until([&] { return (notes->state & html::element::STATE_SELECTED) != 0; }));
-    EXPECT_NE(s->pixel(on_screen(notes, 0.95, 0.5) - s->v->client_screen_pos()), unselected)
-        << "the selected cell is drawn selected";
+    // The selection shows once the changes the drag queued are laid out.
+    EXPECT_TRUE(s->turn_until([&] {
+        return s->pixel(on_screen(notes, 0.95, 0.5) - s->v->client_screen_pos()) != unselected;
+    })) << "the selected cell is drawn selected";
     table_command(photo_size, 4); // "Merge cells"
     EXPECT_TRUE(js_becomes(cells, "9")) << js(cells);
     EXPECT_EQ(js("(c => c.getAttribute('rowspan') + 'x' + c.getAttribute('colspan'))"
