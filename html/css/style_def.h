@@ -106,6 +106,11 @@ public:
     bool _match_single_negation(element* e, ui_state state, element* scope, bool unused = false);
     // Whether the compound's match of e can change when the bits change.
     bool depends_single(element* e, ui_state changed, element* scope);
+    // The compound tests e's place among its siblings or its children
+    // (:nth-child, :last-child, :only-of-type, :has-child-of-type...), and
+    // whether e passes those tests (marking e as matching does).
+    bool tests_place() const;
+    bool place_matches(element* e);
 
     // Adds the rule's counts over its chain (negations and pseudo-elements
     // do not count).
@@ -148,6 +153,35 @@ private:
     // sibling and child combinators. On success k is the next compound to
     // match (null when none) and m the element that matched the last one.
     bool step(style_def*& k, element*& m, element* scope);
+};
+
+// What matching asked of one element's place while its rules were matched:
+// each compound that tested the place, with the answer, in order. The
+// record is current from its making to its end (records nest). A sibling
+// alike in all else (tag, attributes, states, parent) that gives the same
+// answers would match the same rules: the answers decide the only tests
+// that could tell the two apart.
+class place_record {
+public:
+    struct answer {
+        tool::handle<style_def> test;
+        bool yes = false;
+    };
+    explicit place_record(element* subject);
+    ~place_record();
+    place_record(const place_record&) = delete;
+    place_record& operator=(const place_record&) = delete;
+    // Whether e gives every answer recorded (marked as matching marks it).
+    static bool holds_for(element* e, tool::slice<answer> answers);
+
+    element* subject;
+    tool::array<answer> answers;
+    // A sibling combinator looked from the subject at its siblings: what
+    // matched depends on more than the answers.
+    bool replayable = true;
+
+private:
+    place_record* outer;
 };
 
 // The part of `value` before its first `separator` (all of it without one)

@@ -34,6 +34,9 @@ bool stands_for_pseudo_element(int32_t pseudo, element*& e) {
     return k == 0;
 }
 
+// The record of the element being cascaded on this thread, if any.
+thread_local place_record* recording = nullptr;
+
 void mark_fast_match_disabled(element* e) {
     e->flags |= element::FAST_MATCH_DISABLED;
     if (element* p = e->parent.ptr()) p->flags |= element::POSITIONED_CHILDREN;
@@ -41,7 +44,10 @@ void mark_fast_match_disabled(element* e) {
 
 // A test of the siblings after the element whose answer a sibling added
 // at the end may change.
-void mark_end_dependent(element* e) { e->flags |= element::END_DEPENDENT; }
+void mark_end_dependent(element* e) {
+    e->flags |= element::END_DEPENDENT;
+    if (element* p = e->parent.ptr()) p->note_end_dependent(e);
+}
 
 bool equal_lower(tool::wchars a, tool::wchars b) {
     if (a.length != b.length) return false;
@@ -173,6 +179,7 @@ bool style_def::step(style_def*& k, element*& m, element* scope) {
     while (l) {
         if (l->sibling_combinator && m->parent_element()) {
             mark_fast_match_disabled(m);
+            if (recording && recording->subject == m) recording->replayable = false;
             element* p = m->prev_sibling_element();
             if (l->sibling_combinator == 1) {
                 if (!p) return false;
@@ -245,6 +252,33 @@ bool style_def::_match_single(element* e, ui_state state, element* scope, bool d
     for (const attr_condition& c : attr_conditions)
         if (!attr_matches(e, c)) return false;
 
+    if (tests_place()) {
+        const bool yes = place_matches(e);
+        if (!dependency_mode)
+            if (place_record* r = recording; r && r->subject == e) r->answers.push({tool::handle<style_def>(this), yes});
+        if (!yes) return false;
+    }
+    if (!lang.chars().is_empty() && !lang_matches(lang.chars(), e->get_lang())) return false;
+    if (!theme.chars().is_empty() && !theme_matches(theme.chars(), e->get_theme())) return false;
+    if (state_mask) {
+        e->state_dependencies |= state_mask;
+        if (state_mask & ROOT_FLAG) {
+            if (scope ? e != scope : !e->is_document()) return false;
+        }
+        if (!dependency_mode) return (state.bits & state_mask) == state_mask;
+        return (state_mask & state.bits & DEPENDENCY_MASK) != 0;
+    }
+    return true;
+}
+
+bool style_def::tests_place() const {
+    return nth_child_set || nth_child_a || nth_child_b || nth_last_child_set || nth_last_child_a || nth_last_child_b ||
+           (has_child_of_type && has_child_of_type < 0xFFFFFFFEu) ||
+           (has_children_of_type && has_children_of_type < 0xFFFFFFFEu) || only_child || only_of_type ||
+           first_of_type || last_of_type;
+}
+
+bool style_def::place_matches(element* e) {
     element* parent = e->parent_element();
     if (nth_child_set || nth_child_a || nth_child_b) {
         mark_fast_match_disabled(e);
@@ -288,16 +322,16 @@ bool style_def::_match_single(element* e, ui_state state, element* scope, bool d
         if (!later) mark_end_dependent(e);
         if (!parent || later) return false;
     }
-    if (!lang.chars().is_empty() && !lang_matches(lang.chars(), e->get_lang())) return false;
-    if (!theme.chars().is_empty() && !theme_matches(theme.chars(), e->get_theme())) return false;
-    if (state_mask) {
-        e->state_dependencies |= state_mask;
-        if (state_mask & ROOT_FLAG) {
-            if (scope ? e != scope : !e->is_document()) return false;
-        }
-        if (!dependency_mode) return (state.bits & state_mask) == state_mask;
-        return (state_mask & state.bits & DEPENDENCY_MASK) != 0;
-    }
+    return true;
+}
+
+place_record::place_record(element* e) : subject(e), outer(recording) { recording = this; }
+
+place_record::~place_record() { recording = outer; }
+
+bool place_record::holds_for(element* e, tool::slice<answer> answers) {
+    for (const answer& a : answers)
+        if (a.test->place_matches(e) != a.yes) return false;
     return true;
 }
 

@@ -40,6 +40,7 @@ void child_list::make_room(bool at_front) {
     // A list grown at the front keeps its room there, else at the back.
     nb->front = at_front ? grown - n - (grown - n) / 4 : 0;
     nb->appended_from = b ? b->appended_from : -1;
+    nb->end_dependent_from = b ? b->end_dependent_from : 0;
     if (b) {
         move_items(nb->items() + nb->front, head(), n);
         std::free(b);

@@ -76,7 +76,15 @@ public:
     // restart since the list was made).
     int appended_from() const { return b ? b->appended_from : -1; }
     void restart_appends() {
-        if (b) b->appended_from = b->length;
+        if (!b) return;
+        b->appended_from = b->length;
+        b->end_dependent_from = INT32_MAX;
+    }
+    // While appended_from() holds: no item before this place had its style
+    // matched on what follows it (":last-child") since restart_appends().
+    int end_dependent_from() const { return b ? b->end_dependent_from : 0; }
+    void note_end_dependent(int i) {
+        if (b && i < b->end_dependent_from) b->end_dependent_from = i < 0 ? 0 : i;
     }
     // An item was replaced in place.
     void rearranged() {
@@ -89,6 +97,8 @@ private:
         int32_t capacity;
         int32_t front; // free slots before the first item
         int32_t appended_from;
+        int32_t end_dependent_from;
+        int32_t unused; // the items stay aligned
         item* items() { return reinterpret_cast<item*>(this + 1); }
     };
     // Room for one more item at the back (front: before the first).

@@ -1,4 +1,5 @@
 #include "html/dom/element.h"
+#include <algorithm>
 #include <cstring>
 #include "html/behaviors/ctl.h"
 #include "html/css/style.h"
@@ -900,15 +901,20 @@ void element::drop_styles(view* v) {
 void element::drop_positioned_styles(view* v) {
     if (!v || !(flags & POSITIONED_CHILDREN)) return;
     // Lines appended to a long list restyle the last of the old ones, not
-    // every one matched by place.
+    // every one matched by place; the walk starts at the first one whose
+    // match looked at what follows it, so that appending in slices walks
+    // the new lines only.
     const int kept = children.appended_from();
+    const int from = kept < 0 ? 0 : std::min(kept, children.end_dependent_from());
     children.restart_appends();
-    for (int i = 0; i < children.size(); ++i) {
+    for (int i = from; i < children.size(); ++i) {
         node* n = children[i].get();
         if (n->is_element() && (static_cast<element*>(n)->flags & (i < kept ? END_DEPENDENT : FAST_MATCH_DISABLED)))
             static_cast<element*>(n)->drop_styles(v);
     }
 }
+
+void element::note_end_dependent(const node* child) { children.note_end_dependent(child_position(child)); }
 
 void handle_detachment(view* v, element* el, bool close_popups) {
     if (!v || !el) return;

@@ -719,6 +719,8 @@ public:
     // children were only appended since the last call, those before them
     // keep theirs too unless a test looked at what follows them.
     void drop_positioned_styles(view* v);
+    // Matching found that the child's style follows what comes after it.
+    void note_end_dependent(const node* child);
     // Forgets the style (kept while it is being determined; the previous and
     // painted styles stay for comparison).
     virtual void clear_style();
@@ -1308,7 +1310,11 @@ public:
     // tag, kind, states, attributes and style sources, neither animated nor
     // with behaviors; null otherwise. Given the document, ids may differ
     // where none of its selectors, nor the stock sheets', tests them.
-    html::style* style_shared_with(element& other, document* ids_of = nullptr);
+    html::style* style_shared_with(element& other, document* ids_of = nullptr, bool placed_too = false);
+    // The style of a sibling matched by its place (FAST_MATCH_DISABLED) that
+    // was cascaded last under the same parent, when this element answers
+    // that sibling's tests of place alike; null otherwise.
+    html::style* style_shared_by_place(element& parent, document* ids_of);
     // The declarations of presentational attributes, or null
     // (presentational_attributes.cpp).
     virtual tool::handle<style_prop_list> apply_attributes(view& v, document* d);

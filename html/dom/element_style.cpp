@@ -1,6 +1,7 @@
 // Element style resolution: the style cache, the cascade driver, sharing a
 // sibling's style, the tag fix-ups and the forced style set.
 #include <atomic>
+#include <utility>
 #include "html/behaviors/ctl.h"
 #include "html/css/element_context.h"
 #include "html/css/stock_styles.h"
@@ -136,6 +137,53 @@ style* intern_style(style_bag* bag, style* st) {
 // inherits a set of variables from costing a record of its own.
 bool stays_unpooled(const style& st) { return st.private_flag || st.transitions; }
 
+// The last few children of an element cascaded by their place, with the
+// answers that decided it: a list whose lines differ only in their place
+// (every tenth line marked, the last one apart) shares a few styles, each
+// found by asking a new line the same tests, not by a cascade per line.
+class placed_styles : public tool::resource_x<placed_styles> {
+public:
+    struct entry {
+        tool::weak_handle<element> from;
+        tool::handle<html::style> cascaded;
+        uint64_t state_dependencies = 0;
+        tool::array<place_record::answer> answers;
+    };
+    static constexpr int SIZE = 4;
+    entry entries[SIZE];
+    int next = 0; // the entry replaced next
+};
+
+placed_styles* placed_styles_of(const element& parent) {
+    placed_styles* found = nullptr;
+    find_side_data<placed_styles>(parent, [&](const placed_styles* h) {
+        found = const_cast<placed_styles*>(h);
+        return true;
+    });
+    return found;
+}
+
+// Keeps what the child's cascade asked of its place, in the entry of the
+// child if it has one, else in place of the oldest.
+void remember_placed_style(element& parent, element& child, place_record& asked) {
+    placed_styles* h = placed_styles_of(parent);
+    if (!h) {
+        h = new placed_styles();
+        parent.side_data_for_write().push(tool::handle<tool::resource>(h));
+    }
+    placed_styles::entry* e = nullptr;
+    for (placed_styles::entry& x : h->entries)
+        if (x.from.ptr() == &child) e = &x;
+    if (!e) {
+        e = &h->entries[h->next];
+        h->next = (h->next + 1) % placed_styles::SIZE;
+    }
+    e->from = &child;
+    e->cascaded = child.cascaded_style;
+    e->state_dependencies = child.state_dependencies;
+    e->answers = std::move(asked.answers);
+}
+
 std::atomic<uint64_t> cascades{0};
 
 // No selector of the document's sheet or the stock sheet names the id.
@@ -238,8 +286,6 @@ element* element::similar_neighbour(element* child) { return kind->similar_neigh
 style* element::get_similar_style(view& v) {
     element* p = parent.ptr();
     if (!p || tag_id() == 0 || (flags & ANONYMOUS)) return nullptr;
-    element* sib = p->similar_neighbour(this);
-    if (!sib) return nullptr;
     // An id that some selector names sets the element apart from every
     // sibling; any other id leaves matching as it is, and the element may
     // share with a sibling whose id is as untested (rows made with ids).
@@ -249,6 +295,8 @@ style* element::get_similar_style(view& v) {
         if (!id_untested(d, atts.at(at).value.chars())) return nullptr;
         ids_of = d;
     }
+    element* sib = p->similar_neighbour(this);
+    if (!sib) return nullptr;
     if (html::style* st = style_shared_with(*sib, ids_of)) return st;
     // Lists cycle through a few kinds of item (odd and even rows, read and
     // unread, the kinds of a feed): a few earlier siblings are tried too,
@@ -257,10 +305,31 @@ style* element::get_similar_style(view& v) {
     int tried = 0;
     for (element* e = p->prev_child(sib); e && tried < EARLIER_SIBLINGS; e = p->prev_child(e), ++tried)
         if (html::style* st = style_shared_with(*e, ids_of)) return st;
+    // Siblings matched by their place, where the layout looks for a style
+    // among the siblings before (a table row looks in the row above).
+    if ((p->flags & POSITIONED_CHILDREN) && sib == p->prev_child(this)) return style_shared_by_place(*p, ids_of);
     return nullptr;
 }
 
-style* element::style_shared_with(element& other, document* ids_of) {
+style* element::style_shared_by_place(element& p, document* ids_of) {
+    placed_styles* h = placed_styles_of(p);
+    if (!h) return nullptr;
+    // The latest first: a long list asks the entry of its last kind of line.
+    for (int k = 1; k <= placed_styles::SIZE; ++k) {
+        placed_styles::entry& e = h->entries[(h->next + placed_styles::SIZE - k) % placed_styles::SIZE];
+        element* from = e.from.ptr();
+        // The entry holds while its child keeps the style it was cascaded:
+        // a change of place that may change the answers drops that style.
+        if (!from || from == this || from->parent.ptr() != &p || from->style != e.cascaded) continue;
+        html::style* st = style_shared_with(*from, ids_of, true);
+        if (!st || !place_record::holds_for(this, e.answers.items())) continue;
+        state_dependencies |= e.state_dependencies;
+        return st;
+    }
+    return nullptr;
+}
+
+style* element::style_shared_with(element& other, document* ids_of, bool placed_too) {
     element* sib = &other;
     if (sib == this || sib->tag_id() != tag_id() || sib->layout_kind() != layout_kind()) return nullptr;
     html::style* st = sib->style.get();
@@ -268,7 +337,7 @@ style* element::style_shared_with(element& other, document* ids_of) {
     if (animations || sib->animations) return nullptr;
     // note: a styled sibling is ready and this element not yet; readiness
     // is no selector state, so it does not keep them apart.
-    if (((state ^ sib->state) & ~STATE_READY) || (sib->flags & FAST_MATCH_DISABLED)) return nullptr;
+    if (((state ^ sib->state) & ~STATE_READY) || ((sib->flags & FAST_MATCH_DISABLED) && !placed_too)) return nullptr;
     if (behavior || sib->behavior) return nullptr;
     if (!same_inline_rules(*this, *sib)) return nullptr;
     if (atts.version && sib->atts.version && atts.version != sib->atts.version) return nullptr;
@@ -342,6 +411,7 @@ tool::handle<style> element::get_style_list(view& v, document* d, style_list& li
 void element::resolve_style(view& v, document* d) {
     cascades.fetch_add(1, std::memory_order_relaxed);
     style_list list;
+    place_record asked(this);
     tool::handle<html::style> base = get_style_list(v, d, list);
     tool::handle<html::style> st(html::style::create());
     st->private_flag = 0;
@@ -377,6 +447,10 @@ void element::resolve_style(view& v, document* d) {
         }
     if (!changing) {
         style = cascaded_style;
+        element* p = parent.ptr();
+        if (p && !asked.answers.is_empty() && asked.replayable && !stays_unpooled(*cascaded_style) && tag_id() &&
+            !(flags & ANONYMOUS) && !pseudo_element_tag())
+            remember_placed_style(*p, *this, asked);
         return;
     }
     if (!style || is_null(style.get()) || !style->private_flag || style == cascaded_style)

@@ -199,6 +199,70 @@ TEST_F(element_style, list_items_share_the_style_of_an_earlier_alike_sibling) {
     EXPECT_EQ(ul_child_color(12), ul_child_color(10));
 }
 
+// Items that differ only by their place take the style of an earlier item
+// that answers the same tests of place: a long list runs a cascade per kind
+// of item, not per item, and every item ends with the style its own cascade
+// gives it.
+TEST_F(element_style, items_alike_but_for_their_place_share_by_the_answers_to_its_tests) {
+    static const struct {
+        const char* rules;
+        bool shared; // a few cascades for the whole list
+    } cases[] = {
+        {"li:nth-child(3n) { color: #010101 } li:last-child { color: #020202 }", true},
+        {"li:nth-last-child(4n+1) { color: #010101 } li:first-child { color: #020202 }", true},
+        {"li:only-of-type { color: #010101 } li:last-of-type { color: #020202 } li:first-of-type { color: #030303 }",
+         true},
+        {"li:has-child-of-type(b) { color: #010101 } li:nth-child(2n) { color: #020202 }", true},
+        {"li:nth-child(odd):not(:last-child) { color: #010101 }", true},
+        // Through a sibling the answers are not enough: each item is cascaded.
+        {"li:nth-child(4n) + li { color: #010101 } li:nth-child(5n) ~ li { background-color: #020202 }", false},
+    };
+    constexpr int N = 40;
+    std::string items = "<ul id=u>";
+    for (int i = 0; i < N; ++i) items += i % 7 == 3 ? "<li><b>b</b></li>" : "<li>" + std::to_string(i) + "</li>";
+    items += "<p>p</p></ul>";
+    auto look = [&](bool shared) {
+        std::string out;
+        html::element* ul = by_id(u"u");
+        for (int i = 0; i < ul->n_children(); ++i) {
+            html::element* c = ul->child(i);
+            const style* st = shared ? c->get_style(v, doc.get()) : c->get_style_no_cache(v, doc.get());
+            out += std::to_string(st->color.to_argb() & 0xFF) + "/" +
+                   std::to_string(st->background_color.to_argb() & 0xFF) + " ";
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rules);
+        load(items, std::string("li { color: #0a0a0a }") + c.rules);
+        const std::string own = look(false);
+        load(items, std::string("li { color: #0a0a0a }") + c.rules);
+        const uint64_t before = html::element::cascades_run();
+        EXPECT_EQ(look(true), own);
+        const uint64_t cascades = html::element::cascades_run() - before;
+        if (c.shared) EXPECT_LT(cascades, 16u);
+        else EXPECT_GE(cascades, uint64_t(N));
+
+        // Items appended, then one moved: the items whose answers may have
+        // changed are asked again, not taken as they were.
+        html::element* ul = by_id(u"u");
+        auto changed = [&] {
+            ul->drop_positioned_styles(&v);
+            for (const auto& call : v.calls)
+                if (call.op == "drop_styles") call.el->clear_style();
+            v.calls.clear();
+            const std::string shared = look(true);
+            EXPECT_EQ(shared, look(false));
+        };
+        tool::array<tool::handle<html::node>> more;
+        for (int i = 0; i < 5; ++i) more.push(tool::handle<html::node>(new html::element(tag::LI)));
+        ASSERT_TRUE(ul->append_nodes(more.items(), &v));
+        changed();
+        ul->insert(2, ul->child(20), &v);
+        changed();
+    }
+}
+
 TEST_F(element_style, table_cells_share_the_style_of_the_cell_above) {
     load("<table id=t><tbody id=g><tr><td class=p>1</td><td class=q>2</td></tr>"
          "<tr><td class=p>3</td><td class=q>4</td></tr>"
