@@ -524,9 +524,10 @@ TEST_F(plaintext, a_large_text_shows_its_first_lines_and_makes_the_rest_in_slice
 }
 
 // With line numbers a large text opens as one without: the first lines
-// laid out at once, the rest in slices. Every tenth number is dark and the
-// last line takes the room below it, as when the text is made whole (while
-// lines wait, the last one made is incomplete and takes none).
+// laid out at once, the rest in slices, alike lines sharing their style.
+// Every tenth number is dark and the last line takes the room below it, as
+// when the text is made whole (while lines wait, the last one made is
+// incomplete and takes none).
 TEST_F(plaintext, line_numbers_open_a_large_text_in_slices) {
     open("", " linenumbers", "#e { height: 200px }");
     const std::u16string big = numbered_lines(6000, u"\n");
@@ -543,8 +544,12 @@ TEST_F(plaintext, line_numbers_open_a_large_text_in_slices) {
     w->commit_update(false);
     EXPECT_TRUE(ed->waiting()) << "one slice made it all";
     EXPECT_TRUE(line(int(lines().size()) - 1)->get_state().bits & element::STATE_INCOMPLETE);
+    // The lines differ only by their place: they share a few styles, not
+    // a cascade each.
+    const uint64_t cascades = element::cascades_run();
     slices();
     w->commit_update(false);
+    EXPECT_LT(element::cascades_run() - cascades, 600u);
     ASSERT_EQ(ed->line_count(), 6001);
     ASSERT_EQ(int(lines().size()), 6001);
     for (int i : {0, 8, 9, 10, 19, first - 1, first, 5998, 5999, 6000}) {
