@@ -42,7 +42,11 @@ run() { # side page
   local y=40; [ "$1" = zelto ] || y=110
   xdotool mousemove $((X + 300)) $((Y + y)) click 1; sleep 8
   perf stat -x, -e task-clock -p "$(tree $pid | paste -sd,)" -- sleep "$secs" 2> "$work/stat"
-  echo "$1 $2 $(awk -F, -v s="$secs" '/task-clock/ { printf "%.2f", $1 / s }' "$work/stat") load $(cut -d' ' -f1 /proc/loadavg)"
+  # What of zelto's memory lies in huge pages: touched after an idle half
+  # second, each costs some microseconds on virtual machines.
+  local huge=""
+  [ "$1" = zelto ] && huge=" huge_pages_mb $(awk '/^AnonHugePages:/ { print int($2 / 1024) }' /proc/$pid/smaps_rollup)"
+  echo "$1 $2 $(awk -F, -v s="$secs" '/task-clock/ { printf "%.2f", $1 / s }' "$work/stat") load $(cut -d' ' -f1 /proc/loadavg)$huge"
   kill $pid; wait $pid 2>/dev/null; [ -n "$profile" ] && rm -rf "$profile"; sleep 1
 }
 echo "# editor idle, $rounds rounds of ${secs} s, cores $cores, load at start $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -55,7 +59,7 @@ python3 - "$work/runs" <<'PY'
 import statistics, sys
 runs = {}
 for line in open(sys.argv[1]):
-    _, r, side, page, ms, _, load = line.split()
+    side, page, ms = line.split()[2:5]
     runs.setdefault((side, page), []).append(float(ms))
 for side in ("zelto", "chromium"):
     a, b = runs.get((side, "lines20.htm"), []), runs.get((side, "mb5.htm"), [])

@@ -101,6 +101,37 @@ TEST_F(text_painting, a_scrolling_block_clips_and_scrolls_and_an_empty_clip_pain
     EXPECT_TRUE(g.calls.empty());
 }
 
+// A long text paints only the lines that meet the clip widened by 128 px
+// (what a glyph may draw beyond its line), wherever the clip lies: a caret's
+// blink costs the lines in sight.
+TEST_F(text_painting, a_long_text_paints_the_lines_that_meet_the_clip) {
+    std::u16string text;
+    for (int i = 0; i < 200; ++i) text += u"ab\n";
+    make({txt(text.c_str())}, 400, [](html::style& s) { s.white_space = 2; });
+    ASSERT_GE(flow().lines.size(), 200);
+    auto in_clip = [&](int top, int bottom) {
+        g.clip_bounds = gool::recti(0, top, 400, bottom);
+        return paint();
+    };
+    const strings all = in_clip(0, 100000);
+    ASSERT_EQ(all.size(), 200u);
+    auto meeting = [&](int top, int bottom) { // a line is 16 px, its baseline 12 px down
+        strings out;
+        for (const std::string& call : all) {
+            const int pen_y = std::stoi(call.substr(call.find(',') + 1));
+            if (pen_y - 12 + 16 >= top - 128 && pen_y - 12 <= bottom + 128) out.push_back(call);
+        }
+        return out;
+    };
+    const std::pair<int, int> clips[] = {{2400, 2448}, {320, 352}, {2400, 2448}, {2404, 2410}, {0, 16},
+                                         {3184, 3200}, {9000, 9100}, {1000, 1600}, {0, 16}};
+    for (auto [top, bottom] : clips) {
+        const strings painted = in_clip(top, bottom);
+        EXPECT_EQ(painted, meeting(top, bottom)) << top << ".." << bottom;
+        EXPECT_LT(painted.size(), 60u);
+    }
+}
+
 TEST_F(text_painting, right_to_left_elements_paint_their_runs_last_to_first) {
     make({txt(u"aa "), span({txt(u"bb")}, [](html::style& s) { s.color = red; })}, 400,
          [](html::style& s) { s.direction = 1; });
