@@ -14,6 +14,7 @@
 #include <new>
 #include <utility>
 #include "tool/block_size.h"
+#include "tool/heap_pages.h"
 #include "tool/slice.h"
 
 namespace tool {
@@ -270,11 +271,15 @@ template <typename T> void array<T>::grow(size_t un) {
 
 template <typename T> void array<T>::reallocate(size_t cap) {
     size_t l = b ? b->length : 0;
+    const size_t bytes = block_size(block::items_offset, cap, sizeof(T));
+    // While a large document loads, a large block is made afresh and marked
+    // for huge pages before it is filled (tool/heap_pages.h).
+    const bool huge = bytes >= (size_t(4) << 20) && large_heap_held();
     if constexpr (is_plain<T>) {
         // A block held by this array alone is resized where it lies when
         // the allocator can: no copy, and no fresh pages for one.
-        if (b && b->count.load(std::memory_order_acquire) == 1) {
-            auto* nb = static_cast<block*>(std::realloc(b, block_size(block::items_offset, cap, sizeof(T))));
+        if (b && b->count.load(std::memory_order_acquire) == 1 && !huge) {
+            auto* nb = static_cast<block*>(std::realloc(b, bytes));
             if (!nb) throw std::bad_alloc();
             nb->capacity = cap;
             b = nb;
@@ -283,8 +288,9 @@ template <typename T> void array<T>::reallocate(size_t cap) {
     }
     // malloc, not calloc: glibc serves small calloc blocks without its
     // thread cache, and every item is created or moved in before it is read.
-    auto* nb = static_cast<block*>(std::malloc(block_size(block::items_offset, cap, sizeof(T))));
+    auto* nb = static_cast<block*>(std::malloc(bytes));
     if (!nb) throw std::bad_alloc();
+    if (huge) advise_huge_pages(nb, bytes);
     new (&nb->count) std::atomic<long long>(1);
     nb->capacity = cap;
     nb->length = l;

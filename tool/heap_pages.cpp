@@ -4,11 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
-#include <string>
 #if defined(__GLIBC__)
 #include <dlfcn.h>
-#include <jemalloc/jemalloc.h>
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@ namespace {
 
 std::mutex holds_lock;
 int holds = 0;
+std::atomic<bool> held{false};
 
 constexpr size_t huge_page = size_t(2) << 20;
 // glibc's own reserve above the top of the heap.
@@ -54,59 +54,18 @@ void advise_huge(const void* from, const void* end) {
 }
 
 // Where the program links jemalloc in (the shell does), its heap is not
-// grown with sbrk but in mappings of its own: while a hold lasts, the mappings
-// the calling thread's arena takes are marked for huge pages as they come.
-// Its entry point is looked up, not linked: a host keeps its own allocator.
-namespace jemalloc {
-
-using mallctl_fn = int (*)(const char*, void*, size_t*, void*, size_t);
-
-mallctl_fn control() {
-    static const mallctl_fn f = reinterpret_cast<mallctl_fn>(dlsym(RTLD_DEFAULT, "mallctl"));
-    return f;
+// grown with sbrk but in mappings of its own. Those are not marked: the
+// blocks of 4 MiB and more that arrays make while a hold lasts are
+// (large_heap_held), and the small objects stay in small pages. Every frame
+// touches some of those (elements, styles, layout records); on a virtual
+// machine, a huge page touched again after an idle half second costs some
+// microseconds, a small one a tenth of one, and a focused editor's idle
+// cost then followed the document that was loaded. Its entry point is looked
+// up, not linked: a host keeps its own allocator.
+bool jemalloc_serves() {
+    static const bool serves = dlsym(RTLD_DEFAULT, "mallctl") != nullptr;
+    return serves;
 }
-
-extent_hooks_t* original = nullptr;
-extent_hooks_t advising;
-unsigned arena = 0;
-
-void* alloc_advised(extent_hooks_t*, void* at, size_t size, size_t alignment, bool* zero, bool* commit,
-                    unsigned index) {
-    void* p = original->alloc(original, at, size, alignment, zero, commit, index);
-    if (p && size >= huge_page) advise_huge(p, static_cast<char*>(p) + size);
-    return p;
-}
-
-std::string hooks_name(unsigned index) { return "arena." + std::to_string(index) + ".extent_hooks"; }
-
-// True where jemalloc serves the process and the hooks are now in place.
-bool hook() {
-    mallctl_fn ctl = control();
-    if (!ctl) return false;
-    size_t size = sizeof arena;
-    if (ctl("thread.arena", &arena, &size, nullptr, 0) != 0) return true;
-    const std::string name = hooks_name(arena);
-    size = sizeof original;
-    if (ctl(name.c_str(), &original, &size, nullptr, 0) != 0 || !original || !original->alloc) {
-        original = nullptr;
-        return true;
-    }
-    advising = *original;
-    advising.alloc = alloc_advised;
-    extent_hooks_t* mine = &advising;
-    if (ctl(name.c_str(), nullptr, nullptr, &mine, sizeof mine) != 0) original = nullptr;
-    return true;
-}
-
-void unhook() {
-    if (!original) return;
-    extent_hooks_t* back = original;
-    control()(hooks_name(arena).c_str(), nullptr, nullptr, &back, sizeof back);
-    // The hooks stay as they were copied: an extent being mapped as the hold
-    // ends may still reach them.
-}
-
-} // namespace jemalloc
 
 void grow_and_advise(size_t reserve) {
     mallopt(M_TOP_PAD, int(reserve));
@@ -129,19 +88,22 @@ void grow_and_advise(size_t reserve) {
 void hold_large_heap(size_t bytes) {
     std::lock_guard<std::mutex> lock(holds_lock);
     if (holds++ > 0 || !huge_pages_offered()) return;
-    if (!jemalloc::hook()) grow_and_advise(cap_for_machine(bytes));
+    held.store(true, std::memory_order_relaxed);
+    if (!jemalloc_serves()) grow_and_advise(cap_for_machine(bytes));
 }
 
 void advise_huge_pages(void* p, size_t n) {
     if (n >= 2 * huge_page && huge_pages_offered()) advise_huge(p, static_cast<char*>(p) + n);
 }
 
+bool large_heap_held() { return held.load(std::memory_order_relaxed); }
+
 void release_large_heap() {
     std::lock_guard<std::mutex> lock(holds_lock);
     if (holds == 0 || --holds > 0) return;
     if (!huge_pages_offered()) return;
-    if (jemalloc::control()) jemalloc::unhook();
-    else mallopt(M_TOP_PAD, ordinary_top_pad);
+    held.store(false, std::memory_order_relaxed);
+    if (!jemalloc_serves()) mallopt(M_TOP_PAD, ordinary_top_pad);
 }
 
 #else
@@ -149,6 +111,7 @@ void release_large_heap() {
 void hold_large_heap(size_t) {}
 void release_large_heap() {}
 void advise_huge_pages(void*, size_t) {}
+bool large_heap_held() { return false; }
 
 #endif
 

@@ -8,7 +8,10 @@
 // The reserve is virtual: only what is touched is resident. While one is
 // held, memory freed at the top of the heap stays with the process for the
 // next allocation; the last release puts the ordinary reserve back, and
-// later frees return memory to the system as before.
+// later frees return memory to the system as before. Under jemalloc (the
+// shell's) only the large blocks arrays make while a hold lasts are marked
+// (the characters, glyphs and advances of a long text), and small objects
+// stay in small pages (heap_pages.cpp says why).
 #include <cstddef>
 
 namespace tool {
@@ -23,5 +26,9 @@ void release_large_heap();
 // a script value) then faults 2 MiB at a time, not 4 KiB. Blocks under
 // 2 MiB are left as they are.
 void advise_huge_pages(void* p, size_t n);
+
+// A hold lasts where the kernel offers huge pages: an array's block of
+// 4 MiB or more made now is marked for them before it is filled.
+bool large_heap_held();
 
 } // namespace tool
