@@ -2,6 +2,7 @@
 #include <climits>
 #include <vector>
 #include "tool/array.h"
+#include "tool/heap_pages.h"
 #include "tool/resource.h"
 #include "tool/string.h"
 
@@ -190,6 +191,27 @@ TEST(array, exact_room_and_resizing_in_place_keep_the_items) {
     a.size(4); // items past the length are made anew, not what was there
     EXPECT_EQ(a, (array<int>{1, 2, 0, 0}));
     EXPECT_EQ(reader, (array<int>{1, 2, 3}));
+}
+
+// While a large document loads, a block of megabytes is made afresh (and
+// marked for huge pages) instead of resized where it lies: the items, plain
+// or counted, come along.
+TEST(array, large_blocks_made_while_a_large_heap_is_held_keep_the_items) {
+    hold_large_heap(size_t(64) << 20);
+    array<uint32_t> plain;
+    for (uint32_t i = 0; i < 3000000; ++i) plain.push(i * 7);
+    plain.push(1);
+    int live = 0;
+    array<handle<item>> counted;
+    for (int i = 0; i < 600000; ++i) counted.push(new item(&live));
+    release_large_heap();
+    ASSERT_EQ(plain.size(), 3000001);
+    for (uint32_t i = 0; i < 3000000; ++i) ASSERT_EQ(plain[int(i)], i * 7);
+    EXPECT_EQ(plain.last(), 1u);
+    EXPECT_EQ(live, 600000);
+    for (int i = 0; i < counted.size(); i += 997) ASSERT_EQ(counted[i]->live, &live);
+    counted.clear();
+    EXPECT_EQ(live, 0);
 }
 
 TEST(slice, copies) {
