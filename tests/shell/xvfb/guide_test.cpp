@@ -3,6 +3,7 @@
 // object, and every complete program or page of docs/ runs without a script
 // error. The children run headless, each with a home folder of its own.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "shell/xvfb/doc_blocks.h"
 #include "tool/net/servers.h"
+#include "tool/net/websocket_frames.h"
 
 namespace {
 
@@ -395,6 +398,174 @@ TEST(guide_examples, a_window_comes_back_where_it_was_closed_over_three_restarts
         EXPECT_FALSE(has_script_error(r.output)) << r.output;
         if (run > 0) EXPECT_TRUE(has(r.output, ("place: " + std::string(places[run - 1]) + "\n").c_str())) << run << r.output;
     }
+    fs::remove_all(dir);
+}
+
+// The chat of the WebSocket section against a server of the test's own: it
+// shows what the server sends and sends what the user types; when the
+// server drops the connection it says so and connects again by itself.
+TEST(guide_examples, the_chat_sends_and_shows_messages_and_connects_again_after_a_drop) {
+    fs::path dir = scratch("chat"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    std::mutex guard;
+    std::vector<std::string> received; // "connection: text" of each message the server got
+    net_test::tcp_server server(
+        [&](auto write, auto read, int n) {
+            write(net_test::websocket_handshake_answer(net_test::read_until(read, "\r\n\r\n")));
+            write(net_test::websocket_text("welcome " + std::to_string(n + 1)));
+            // The first connection ends after one message: the server drops it.
+            for (auto f = net_test::read_websocket_frame(read); f.op != 0xFF; f = net_test::read_websocket_frame(read)) {
+                if (f.op != 1) break;
+                std::lock_guard<std::mutex> lock(guard);
+                received.push_back(std::to_string(n + 1) + ": " + f.payload);
+                if (n == 0) break;
+            }
+        },
+        2);
+    std::string page = read_file(dir / "chat" / "index.htm");
+    const size_t at = page.find("127.0.0.1:8080");
+    ASSERT_NE(at, std::string::npos);
+    page.replace(at, 14, "127.0.0.1:" + std::to_string(server.port()));
+    write_file(dir / "chat" / "index.htm", page);
+    run_result r = run_driven(dir, home, "chat/index.htm",
+                              "const status = () => document.$(\"#status\").innerText;\n"
+                              "const shown = () => Array.from(document.$$(\"#messages > p\"), p => p.innerText).join(\"|\");\n"
+                              "const until = test => new Promise(done => { const look = () => test() ? done() : setTimeout(look, 50); look(); });\n"
+                              "(async () => {\n"
+                              "  await until(() => shown() == \"welcome 1\");\n"
+                              "  console.log(\"first: \" + status());\n"
+                              "  document.$(\"#text\").value = \"hello from the page\";\n"
+                              "  document.$(\"#send\").click();\n"
+                              "  await until(() => status().startsWith(\"Not connected\"));\n"
+                              "  console.log(\"field after sending: '\" + document.$(\"#text\").value + \"'\");\n"
+                              "  console.log(\"dropped: \" + status());\n"
+                              "  await until(() => shown() == \"welcome 1|welcome 2\");\n"
+                              "  console.log(\"again: \" + status());\n"
+                              "  document.$(\"#text\").value = \"back\";\n"
+                              "  document.$(\"#send\").click();\n"
+                              "  setTimeout(() => Window.this.close(), 200);\n"
+                              "})();\n");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(has_script_error(r.output)) << r.output;
+    EXPECT_TRUE(has(r.output, "first: Connected\nfield after sending: ''\n"
+                              "dropped: Not connected; trying again in 1 s\nagain: Connected\n"))
+        << r.output;
+    std::lock_guard<std::mutex> lock(guard);
+    EXPECT_EQ(received, (std::vector<std::string>{"1: hello from the page", "2: back"}));
+    fs::remove_all(dir);
+}
+
+// The log of the virtual list section: a line added while the list shows
+// the end is shown at once; one added while the user has scrolled far up
+// leaves the view where it is and only grows the list; back at the end,
+// the list shows the newest line.
+TEST(guide_examples, a_virtual_list_follows_new_lines_only_while_it_shows_its_end) {
+    fs::path dir = scratch("log"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "controls.md", dir), 0);
+    run_result r = run_driven(dir, home, "log/index.htm",
+                              "clearInterval(clock); // the lines come from the steps below only\n"
+                              "const v = list.vlist;\n"
+                              "const ends = () => v.lastVisibleItemIndex == lines.length - 1 && v.itemsTotal == lines.length;\n"
+                              "const steps = [\n"
+                              "  () => add(\"one\"),\n"
+                              "  () => { console.log(\"follows: \" + ends() + \" \" + v.lastVisibleItem.innerText); v.navigate(100); },\n"
+                              "  () => add(\"two\"),\n"
+                              "  () => { console.log(\"stays: \" + (v.firstVisibleItemIndex == 100) + \" \" + (v.itemsTotal == lines.length) + \" \" + ends());\n"
+                              "          v.navigate(\"end\"); },\n"
+                              "  () => { console.log(\"at the end: \" + ends() + \" \" + lines.includes(\"two\")); add(\"three\"); },\n"
+                              "  () => { console.log(\"follows again: \" + ends() + \" \" + v.lastVisibleItem.innerText); Window.this.close(); },\n"
+                              "];\n"
+                              "let step = 0;\n"
+                              "const next = () => { steps[step++](); if (step < steps.length) setTimeout(next, 150); };\n"
+                              "setTimeout(next, 300);\n");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_FALSE(has_script_error(r.output)) << r.output;
+    for (const char* line : {"follows: true one\n", "stays: true true false\n", "at the end: true true\n",
+                             "follows again: true three\n"})
+        EXPECT_TRUE(has(r.output, line)) << line << "\n" << r.output;
+    fs::remove_all(dir);
+}
+
+// The page of the application's own files: __DIR__ names its folder, a
+// file beside it is read through it, and an image made by script shows
+// through a data: URL; the same packed into one program and started from
+// another folder, where __DIR__ is this://app/.
+TEST(guide_examples, own_files_are_read_through___DIR___packed_or_not) {
+    fs::path dir = scratch("files"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    const std::string report = "<script type=\"module\">\n"
+                               "setTimeout(() => {\n"
+                               "  console.log(\"where: \" + document.$(\"#where\").innerText);\n"
+                               "  console.log(\"notes: \" + document.$(\"#notes\").innerText.trim());\n"
+                               "  const dot = document.$(\"#dot\");\n"
+                               "  console.log(\"dot: \" + dot.getAttribute(\"src\").slice(0, 22) + \" \" + dot.box(\"border\").width);\n"
+                               "  Window.this.close();\n"
+                               "}, 300);\n"
+                               "</script>\n";
+    std::string page = read_file(dir / "files" / "index.htm");
+    page.insert(page.rfind("</body>"), report);
+    write_file(dir / "files" / "index.htm", page);
+    const std::string notes = "notes: These notes are shipped with the application.\n";
+    const std::string dot = "dot: data:image/png;base64, 16\n";
+
+    run_result plain = run_in(dir, home, std::string(ZELTO_PATH) + " files/index.htm");
+    EXPECT_EQ(plain.code, 0) << plain.output;
+    EXPECT_TRUE(has(plain.output, ("where: This module is file://" + (dir / "files" / "index.htm").string() + ", in file://" +
+                                   (dir / "files").string() + "/\n").c_str()))
+        << plain.output;
+    EXPECT_TRUE(has(plain.output, notes.c_str())) << plain.output;
+    EXPECT_TRUE(has(plain.output, dot.c_str())) << plain.output;
+
+    ASSERT_EQ(run_in(dir, home, std::string(SAR_PACK_PATH) + " files files.sar").code, 0);
+    write_file(dir / "pack.js", "import { exepath } from \"@sys\";\n"
+                                "console.log(\"assembleExe: \" + zelto.assembleExe(exepath(), \"files.sar\", \"own-files\"));\n");
+    run_result assembled = run_in(dir, home, std::string(ZELTO_PATH) + " pack.js");
+    ASSERT_TRUE(has(assembled.output, "assembleExe: 1")) << assembled.output;
+    fs::create_directories(dir / "elsewhere");
+    fs::rename(dir / "own-files", dir / "elsewhere" / "own-files");
+    run_result packed = run_in(dir / "elsewhere", home, "./own-files");
+    EXPECT_EQ(packed.code, 0) << packed.output;
+    EXPECT_TRUE(has(packed.output, "where: This module is this://app/index.htm, in this://app/\n")) << packed.output;
+    EXPECT_TRUE(has(packed.output, notes.c_str())) << packed.output;
+    EXPECT_TRUE(has(packed.output, dot.c_str())) << packed.output;
+    fs::remove_all(dir);
+}
+
+// The remembered place of the windows section when a signal closes the
+// window: SIGTERM raises no closerequest, and the page's unload keeps the
+// place it saw last; the next start comes back there.
+TEST(guide_examples, a_window_closed_by_sigterm_comes_back_where_it_was) {
+    fs::path dir = scratch("place-signal"), home = dir / "home";
+    ASSERT_GT(docs_test::write_blocks(DOCS_DIR, "scripting.md", dir), 0);
+    const std::string page = read_file(dir / "place" / "index.htm");
+    const fs::path out = dir / "first.txt", pid = dir / "pid";
+    std::string drive = page;
+    drive.insert(drive.rfind("</body>"), "<script type=\"module\">\n"
+                                          "Window.this.move(220, 170, 480, 330);\n"
+                                          "const look = () => Window.this.box(\"xywh\", \"border\", \"screen\").join() == \"220,170,480,330\"\n"
+                                          "  ? setTimeout(() => console.log(\"moved\"), 300) : setTimeout(look, 50);\n"
+                                          "look();\n"
+                                          "</script>\n");
+    write_file(dir / "place" / "index.htm", drive);
+    ASSERT_EQ(std::system((headless_in(dir, home, "sh -c 'echo $$ > \"" + pid.string() + "\"; exec " + ZELTO_PATH +
+                                                      " place/index.htm'") +
+                           " > '" + out.string() + "' 2>&1 &")
+                              .c_str()),
+              0);
+    for (int i = 0; i < 600 && read_file(out).find("moved") == std::string::npos; ++i) usleep(50000);
+    ASSERT_TRUE(has(read_file(out), "moved\n")) << read_file(out);
+    const pid_t zelto = pid_t(std::atoi(read_file(pid).c_str()));
+    ASSERT_GT(zelto, 0);
+    ASSERT_EQ(kill(zelto, SIGTERM), 0);
+    for (int i = 0; i < 200 && kill(zelto, 0) == 0; ++i) usleep(50000);
+    EXPECT_NE(kill(zelto, 0), 0) << "zelto did not end on SIGTERM";
+
+    write_file(dir / "place" / "index.htm", page);
+    run_result r = run_driven(dir, home, "place/index.htm",
+                              "console.log(\"place: \" + Window.this.box(\"xywh\", \"border\", \"screen\"));\n"
+                              "Window.this.close();\n");
+    EXPECT_EQ(r.code, 0) << r.output;
+    EXPECT_TRUE(has(r.output, "place: 220,170,480,330\n")) << read_file(out) << r.output;
     fs::remove_all(dir);
 }
 

@@ -16,6 +16,7 @@
 #include "servers.h"
 #include "tool/net/http_client.h"
 #include "tool/net/websocket.h"
+#include "websocket_frames.h"
 
 namespace xdomjs_test {
 namespace {
@@ -444,34 +445,9 @@ TEST_F(network_script, a_network_page_sets_no_header_a_browser_keeps) {
 
 // --- WebSocket -----------------------------------------------------------------
 
-// One frame of the client (masked); empty opcode 0xFF at the end of the stream.
-struct frame {
-    unsigned op = 0xFF;
-    std::string payload;
-};
-frame read_frame(const net_test::tcp_server::reader& read) {
-    frame f;
-    std::string head = net_test::read_exactly(read, 2);
-    if (head.size() < 2) return f;
-    f.op = unsigned(head[0]) & 0x0F;
-    size_t n = unsigned(head[1]) & 0x7F;
-    if (n == 126) {
-        std::string ext = net_test::read_exactly(read, 2);
-        n = (size_t((unsigned char)ext[0]) << 8) | (unsigned char)ext[1];
-    }
-    std::string mask = net_test::read_exactly(read, 4);
-    f.payload = net_test::read_exactly(read, n);
-    for (size_t i = 0; i < f.payload.size() && mask.size() == 4; ++i) f.payload[i] ^= mask[i % 4];
-    return f;
-}
-
-std::string handshake_answer(const std::string& request) {
-    const std::string name = "Sec-WebSocket-Key: ";
-    size_t at = request.find(name) + name.size();
-    std::string key = request.substr(at, request.find("\r\n", at) - at);
-    return "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: " +
-           std::string(tool::async::websocket_connection::accept_value(tool::chars(key.c_str())).c_str()) + "\r\n\r\n";
-}
+using frame = net_test::websocket_frame;
+using net_test::read_websocket_frame;
+using net_test::websocket_handshake_answer;
 
 TEST_F(network_script, websocket_arguments) {
     static const script_case cases[] = {
@@ -488,10 +464,10 @@ TEST_F(network_script, websocket_arguments) {
 TEST_F(network_script, a_websocket_echoes_and_closes) {
     std::vector<frame> frames;
     net_test::tcp_server server([&](auto write, auto read, int) {
-        write(handshake_answer(net_test::read_until(read, "\r\n\r\n")));
-        for (frame f = read_frame(read); f.op != 0xFF; f = read_frame(read)) {
+        write(websocket_handshake_answer(net_test::read_until(read, "\r\n\r\n")));
+        for (frame f = read_websocket_frame(read); f.op != 0xFF; f = read_websocket_frame(read)) {
             frames.push_back(f);
-            if (f.op == 1) write(std::string(1, char(0x81)) + char(f.payload.size()) + f.payload);
+            if (f.op == 1) write(net_test::websocket_text(f.payload));
         }
     });
     std::string src = "var log = []; (function () { const ws = new WebSocket('ws://127.0.0.1:" +
@@ -611,9 +587,9 @@ TEST_F(network_script, loopback_figures) {
     EXPECT_EQ(r, std::to_string(big.size()));
 
     net_test::tcp_server echo([&](auto write, auto read, int) {
-        write(handshake_answer(net_test::read_until(read, "\r\n\r\n")));
-        for (frame f = read_frame(read); f.op != 0xFF; f = read_frame(read))
-            if (f.op == 1) write(std::string(1, char(0x81)) + char(f.payload.size()) + f.payload);
+        write(websocket_handshake_answer(net_test::read_until(read, "\r\n\r\n")));
+        for (frame f = read_websocket_frame(read); f.op != 0xFF; f = read_websocket_frame(read))
+            if (f.op == 1) write(net_test::websocket_text(f.payload));
     });
     std::string src = "var echoed = false, w = new WebSocket('ws://127.0.0.1:" + std::to_string(echo.port()) +
                       "/'); w.onmessage = () => { echoed = true; w.close() }";
