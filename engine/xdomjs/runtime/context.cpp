@@ -217,6 +217,41 @@ void context::teardown() {
     destroy();
 }
 
+void context::stop_scripts(tool::string why) {
+    if (!ctx || JS_IsContextStopped(ctx)) return;
+    JS_StopContext(ctx);
+    // The rest runs on the loop's turn, after the script unwound.
+    tool::weak_handle<html::document> gone(doc.ptr());
+    home_queue->exec([gone, why] {
+        html::document* d = gone.ptr();
+        context* c = inst(d);
+        tool::handle<html::view> v = c ? c->view_handle() : tool::handle<html::view>(d ? d->pview() : nullptr);
+        if (c) c->drop_animation_frames();
+        if (!v) return;
+        v->stop_script_timers(d);
+        v->debug_printf(3, 2, "%s", why.c_str());
+    });
+}
+
+bool context::stopped() const { return !ctx || JS_IsContextStopped(ctx); }
+
+bool context::may_start_timer() {
+    html::view* v = pview();
+    html::document* d = pdoc();
+    if (!web || !v || !d || v->script_timers_of(d) < html::budget::live_timers) return true;
+    if (!std::exchange(timer_budget_told, true))
+        v->debug_printf(3, 1, "timers not started: a network page keeps %d timers at most", html::budget::live_timers);
+    return false;
+}
+
+void require_waiting_load(JSContext* ctx, const char* what) {
+    context* c = context::inst(ctx);
+    if (!c || !c->web) return;
+    tool::string text;
+    text.format("%s: a network page loads nothing synchronously", what);
+    throw om::type_error(text.c_str());
+}
+
 void context::add_detached_node(html::node* n) {
     if (!n) return;
     if (!detached_nodes) {
