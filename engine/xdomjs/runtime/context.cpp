@@ -11,6 +11,7 @@
 #include "html/dom/document.h"
 #include "html/dom/fragment.h"
 #include "html/dom/trust.h"
+#include "html/view/node_budget.h"
 #include "html/view/request.h"
 #include "storage/storage_module.h"
 #include "tool/environment.h"
@@ -116,6 +117,9 @@ context::context(window_less_tag)
 
 void context::make_engine_context(void (context::*registrar)()) {
     html::script_features_hook = &context_features;
+    html::stop_document_scripts = [](html::document* d, const tool::string& why) {
+        if (context* c = inst(d)) c->stop_scripts(why);
+    };
     js_storage_refused = &storage_refused;
     JSContext* c = JS_NewContext(hruntime::current().runtime);
     if (!c) throw std::runtime_error("cannot create context");

@@ -28,11 +28,13 @@
 #include "html/view/clipboard.h"
 #include "html/view/headless_window.h"
 #include "html/view/key_names.h"
+#include "html/view/node_budget.h"
 #include "html/view/pump.h"
 #include "html/view/view_callback.h"
 #include "servers.h"
 #include "tool/async/stepping.h"
 #include "tool/net/http_client.h"
+#include "tool/scope_exit.h"
 
 namespace xdomjs_test {
 namespace {
@@ -1501,6 +1503,34 @@ TEST_F(budgets, a_pass_over_due_timers_gives_way_after_its_slice) {
         w->check_timers_overdue();
     }
     EXPECT_EQ(eval_text("String(ran)"), "200");
+}
+
+// A network frame that keeps adding nodes is dropped past its node budget:
+// its scripts stop, its content goes, its console says why; the local page
+// goes on.
+TEST_F(budgets, a_network_frame_past_its_node_budget_is_dropped) {
+    const size_t saved = html::budget::nodes;
+    html::budget::nodes = 3000;
+    auto restore = tool::scope_exit([&] { html::budget::nodes = saved; });
+    const std::string remote =
+        "<html><body><div id=host></div><script>let n = 0;\n"
+        "setInterval(() => { const h = document.createElement('div'); h.innerHTML = '<p>x</p>'.repeat(200);\n"
+        "  document.getElementById('host').append(h); document.body.setAttribute('added', n += 400); }, 5);\n"
+        "Window.share.ready = 'ready';</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+        run_for(20);
+        return qjs::context::inst(inner())->stopped();
+    });
+    ASSERT_TRUE(qjs::context::inst(inner())->stopped());
+    run_for(50);
+    EXPECT_EQ(mark("added"), "") << "the content stayed";
+    EXPECT_EQ(html::find_first(w.get(), inner(), tool::wchars(u"p"), false, false), nullptr);
+    EXPECT_EQ(w->script_timers_of(inner()), 0);
+    EXPECT_NE(w->printed.find(std::string(inner()->url.c_str()) + " held more than 3000 nodes"), std::string::npos)
+        << w->printed;
+    EXPECT_EQ(eval_text("String(1 + 1)"), "2");
 }
 
 // A load that waits would hold the window's thread for as long as the
