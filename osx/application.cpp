@@ -405,6 +405,7 @@ bool application::turn(int longest_ms) {
     watch_libuv_again(libuv_watch);
     qjs::loop_turned();
     html::long_work_resumes();
+    html::view::timers_next_turn();
     qjs::heartbeat();
     return iterate(g_main_context_default(), next_wait(longest_ms));
 }

@@ -173,7 +173,10 @@ void view::fire_due_timers(uint64_t fired) {
         return a.due != b.due ? before(a.due, b.due) : a.uid < b.uid;
     });
     // Each handler may stop or start timers: a uid gone meanwhile does nothing.
-    for (const due_timer& d : due) on_timer(d.uid);
+    for (const due_timer& d : due) {
+        if (timer_slice_spent()) break; // those left stay due
+        on_timer(d.uid);
+    }
 }
 
 html::timer_def* view::start_timer(html::element* el, uint32_t ms, uint64_t id, html::TIMER_KIND kind) {

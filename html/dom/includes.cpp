@@ -7,6 +7,7 @@
 #include "html/dom/inert_content.h"
 #include "html/dom/markup_istream.h"
 #include "html/dom/tag.h"
+#include "html/dom/trust.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
 #include "tool/encodings.h"
@@ -48,7 +49,13 @@ tool::string attribute_bag::get_string(unsigned name) const {
 
 void dom_builder::on_include(const attribute_bag& atts, bool empty) {
     tool::string url = atts.get_url(input.url, ATTR_SRC);
-    if (!url.is_empty() && pview && check_mquery(atts.get(ATTR_MEDIA).chars())) {
+    // An include waits for its markup, holding the window's thread for as
+    // long as the server likes: a network page waits for nothing from the
+    // network, and its include shows its own content.
+    const bool waits_refused = doc && is_network_url(url.chars()) && !(document_features(doc) & LOCAL_ORIGIN);
+    if (waits_refused && pview)
+        pview->debug_printf(0, 1, "<include src=\"%s\">: a network page loads nothing synchronously\n", url.c_str());
+    if (!url.is_empty() && pview && !waits_refused && check_mquery(atts.get(ATTR_MEDIA).chars())) {
         tool::handle<request> rq(new request(url.chars(), RT_DATA_HTML));
         // The document being built asks: a network document reads no local file.
         rq->element = doc.get();

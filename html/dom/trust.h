@@ -57,4 +57,20 @@ int door_features(const element* el);
 // disabled", "local file access is disabled" (LOCAL_ORIGIN).
 const char* feature_refusal(int mask);
 
+// The budgets of a document of lower trust (a network page, frame or window,
+// what it loads): it shares the window's thread and the process with the
+// application's own pages, which must keep their pace and their data.
+namespace budget {
+// A script of it that holds the thread this long in one turn of the loop is
+// stopped for good (its timers and jobs dropped): a local page's timers and
+// painting then wait less than a second, and a loop that never ends cannot
+// take the window down with it.
+constexpr int turn_ms = 750;
+// Script timers it keeps alive at once (timeouts, intervals, element
+// timers): a page that sets two for each one that fires doubles them every
+// pass, and each live timer costs a platform timer and a run per pass. A web
+// page's real use stays in the tens.
+constexpr int live_timers = 500;
+} // namespace budget
+
 } // namespace html

@@ -13,6 +13,8 @@
 #include "html/dom/markup_istream.h"
 #include "html/view/event.h"
 #include "html/view/media_vars.h"
+#include "html/view/node_budget.h"
+#include "html/dom/trust.h"
 #include "html/view/update_queue.h"
 #include "html/view/view_callback.h"
 #include "html/view/window_params.h"
@@ -285,6 +287,7 @@ void view::post_function(std::function<void()> f, tool::async::waiting w) {
 
 void view::on_content_change(element* el, unsigned kinds) {
     if (!el) return;
+    if (kinds & MUTATION_ADDED) note_growth(el);
     unsigned f = kinds & 0xF;
     if (el->content_changes & 0xF) {
         el->content_changes |= f;
@@ -316,6 +319,71 @@ current_view_state::~current_view_state() {
     current = previous && previous->get_ref_count() >= 2 ? previous.get() : nullptr;
     previous = nullptr;
     v = nullptr;
+}
+
+} // namespace html
+
+namespace html {
+
+size_t budget::nodes = 500000;
+void (*stop_document_scripts)(document* d, const tool::string& why) = nullptr;
+
+namespace {
+
+struct growth_count {
+    tool::weak_handle<document> d;
+    uint32_t counted_at = 0;
+};
+thread_local tool::array<growth_count> growing_documents;
+
+// The nodes under the element, counted without recursion.
+size_t nodes_under(element* root) {
+    size_t n = 0;
+    tool::array<element*> stack;
+    stack.push(root);
+    while (!stack.is_empty()) {
+        element* e = stack.remove(stack.size() - 1);
+        for (const tool::handle<node>& c : e->children) {
+            ++n;
+            if (c && c->is_element()) stack.push(static_cast<element*>(c.get()));
+        }
+    }
+    return n;
+}
+
+void drop_over_budget(view* v, document* d) {
+    tool::string why;
+    why.format("%s held more than %u nodes: its scripts are stopped and its content dropped", d->url.c_str(),
+               unsigned(budget::nodes));
+    if (stop_document_scripts) stop_document_scripts(d, why);
+    else v->debug_printf(3, 2, "%s", why.c_str());
+    d->clear(v); // the document is its root element: head and body go
+}
+
+} // namespace
+
+void note_growth(element* el) {
+    document* d = el->doc();
+    if (!d || (document_features(d) & LOCAL_ORIGIN)) return;
+    const uint32_t now = uint32_t(tool::get_ticks());
+    growth_count* seen = nullptr;
+    for (int i = growing_documents.size() - 1; i >= 0; --i) {
+        document* g = growing_documents[i].d.ptr();
+        if (!g) growing_documents.remove(i);
+        else if (g == d) seen = &growing_documents[i];
+    }
+    if (seen && now - seen->counted_at < budget::node_count_every_ms) return;
+    if (!seen) growing_documents.push(growth_count{tool::weak_handle<document>(d), now});
+    else seen->counted_at = now;
+    if (nodes_under(d) <= budget::nodes) return;
+    view* v = d->pview();
+    if (!v) return;
+    // The tree changes under a script's call now: dropped once it returned.
+    tool::handle<view> self(v);
+    tool::weak_handle<document> gone(d);
+    v->post(new tool::void_function_functor([self, gone] {
+        if (document* g = gone.ptr(); g && g->pview() == self.get()) drop_over_budget(self.get(), g);
+    }), false);
 }
 
 } // namespace html

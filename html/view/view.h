@@ -608,10 +608,23 @@ public:
     // True when the expiry was consumed and the timer goes on.
     virtual bool on_timer(uint64_t uid);
     void stop_timer_if(element* el, const std::function<bool(uint64_t id, TIMER_KIND kind)>& pred);
+    // The live script timers (timeouts, intervals, element timers) of the
+    // document's elements and the document itself / their stop.
+    int script_timers_of(const document* d) const;
+    void stop_script_timers(const document* d);
     // The view's own mouse and gesture timers, ids 11 to 15.
     bool handle_view_timer(uint64_t& id, TIMER_KIND kind);
     void check_timers_overdue();
     static void check_timers_overdue_in_all_views();
+    // The passes over due timers of one turn of the loop, of every view,
+    // run timers for this long at most; the rest wait for the next turn, so
+    // that input and painting come between however many timers are due.
+    static constexpr uint32_t timer_slice_ms = 20;
+    // The loop turns: a new slice / whether the turn's slice is spent (the
+    // first call of a turn opens it; without turns a spent slice opens
+    // again after as long).
+    static void timers_next_turn();
+    static bool timer_slice_spent();
     // An element timer (not one of the element's internal ones) expired:
     // the first timer-subscribed behavior that consumes it answers true.
     virtual bool on_element_timer(element* el, timer_def& t);

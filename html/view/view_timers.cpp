@@ -24,8 +24,21 @@ enum VIEW_TIMER : uint64_t {
 
 constexpr unsigned SOURCE_TIMER = 4;
 
+struct timer_slice {
+    bool open = false;
+    uint32_t since = 0;
+};
+thread_local timer_slice slice;
+
 // A dead weak handle counts as no element.
 bool same_element(const timer_def& t, element* el) { return t.el.ptr() == el; }
+
+bool script_timer_of(const timer_def& t, const document* d) {
+    if (t.kind != TIMER_SCRIPT_TIMEOUT && t.kind != TIMER_SCRIPT_INTERVAL && t.kind != TIMER_SCRIPT_ELEMENT)
+        return false;
+    element* el = t.el.ptr();
+    return el && el->doc() == d;
+}
 
 } // namespace
 
@@ -86,6 +99,20 @@ void view::stop_timer_if(element* el, const std::function<bool(uint64_t id, TIME
         if (!same_element(t, el) || (!el && t.had_element) || !pred(t.id, t.kind)) continue;
         set_timer(t.uid, 0, t.platform_handle);
         timers.remove(i);
+    }
+}
+
+int view::script_timers_of(const document* d) const {
+    int n = 0;
+    for (const timer_def& t : timers) n += script_timer_of(t, d);
+    return n;
+}
+
+void view::stop_script_timers(const document* d) {
+    for (int i = timers.size() - 1; i >= 0; --i) {
+        if (!script_timer_of(timers[i], d)) continue;
+        timer_def t = timers.remove(i);
+        set_timer(t.uid, 0, t.platform_handle);
     }
 }
 
@@ -170,8 +197,25 @@ void view::check_timers_overdue() {
     tool::array<uint64_t> due;
     for (const timer_def& t : timers)
         if (t.due <= now) due.push(t.uid);
-    for (uint64_t uid : due) on_timer(uid);
+    for (uint64_t uid : due) {
+        if (timer_slice_spent()) break;
+        on_timer(uid);
+    }
     on_idle();
+}
+
+void view::timers_next_turn() { slice.open = false; }
+
+bool view::timer_slice_spent() {
+    uint32_t now = uint32_t(tool::get_ticks());
+    // Without turns of a loop (a caller of its own), a spent slice opens
+    // again after as long.
+    if (!slice.open || now - slice.since >= 2 * timer_slice_ms) {
+        slice.open = true;
+        slice.since = now;
+        return false;
+    }
+    return now - slice.since >= timer_slice_ms;
 }
 
 void view::check_timers_overdue_in_all_views() {

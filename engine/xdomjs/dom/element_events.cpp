@@ -402,6 +402,7 @@ void element_timer(xcontext& c, html::element* el, int ms, const hvalue& fn) {
             return false;
         });
     if (!ms) return;
+    if (context* cx = context::inst(c.ctx); cx && !cx->may_start_timer()) return;
     auto id = uint64_t(reinterpret_cast<uintptr_t>(JS_VALUE_GET_PTR(fn.get())));
     if (html::timer_def* t = v->start_timer(el, uint32_t(ms), id, html::TIMER_SCRIPT_ELEMENT))
         t->callback = new timer_callback(fn);
@@ -414,7 +415,7 @@ bool run_element_timer(html::view& v, html::element* el, html::timer_def& t) {
     tool::handle<timer_callback> hold(cb);
     tool::handle<html::element> hold_el(el);
     xcontext c(el->doc());
-    if (!c.ctx) return false;
+    if (!c.ctx || JS_IsContextStopped(c.ctx)) return false;
     hvalue self(wrap_element(c.ctx, el));
     hvalue r(JS_Call(c.ctx, cb->function.get(), self.get(), 0, nullptr));
     c.check_pending_job_status();

@@ -10,6 +10,7 @@
 #include "engine/xdomjs/window/window_class.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
+#include "html/dom/trust.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
 #include "html/view/view.h"
@@ -317,6 +318,22 @@ template <int Bits> JSValue set_bit(JSContext* ctx, JSValueConst self, int, JSVa
     });
 }
 
+// A close the user, a signal or the application asks for is not a page of
+// lower trust's to decline: its "closerequest" (to the window, or broadcast
+// to the elements) cannot be prevented by it.
+JSValue prevent_default(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
+    constexpr int close_request = 0xC1, close_request_broadcast = 0xC7;
+    return guarded(ctx, [&] {
+        html::event_proxy* p = event_ptr_of(ctx, self);
+        html::event* e = p->current();
+        if (!e) throw om::type_error("Event was deleted");
+        const bool closing = dynamic_cast<html::event_behavior*>(e) &&
+                             (e->event_code() == close_request || e->event_code() == close_request_broadcast);
+        if (!closing || (features_of(ctx) & html::LOCAL_ORIGIN)) p->set_flags(html::DECLINED);
+        return JS_TRUE;
+    });
+}
+
 // The engine key code's native key, 0 when none maps to it.
 unsigned native_key_of(uint32_t code) {
     for (unsigned k = 0; k < 512; ++k)
@@ -482,7 +499,7 @@ member_table Event_def() {
         property("platformKeyCode", getter<get_platform_key_code>),
         property("key", getter<get_key_char>, setter<set_key_char>),
         property("char", getter<get_key_char>, setter<set_key_char>),
-        method("preventDefault", 0, set_bit<html::DECLINED>),
+        method("preventDefault", 0, prevent_default),
         method("stopImmediatePropagation", 0, set_bit<html::HANDLED>),
         method("stopPropagation", 0, set_bit<html::HANDLED>),
     };

@@ -289,6 +289,7 @@ JSValue js_fromBase64(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 
 JSValue js_compileFile(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
+        require_waiting_load(ctx, "compileFile");
         xcontext c(ctx);
         html::document* d = require_document(c);
         tool::string url = text8(ctx, argc, argv, 0);
@@ -319,6 +320,7 @@ JSValue js_compileFile(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
 JSValue js_import(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     tool::string url;
     JSValue r = guarded(ctx, [&] {
+        require_waiting_load(ctx, "import");
         url = text8(ctx, argc, argv, 0);
         return JS_UNDEFINED;
     });

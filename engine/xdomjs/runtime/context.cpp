@@ -11,6 +11,7 @@
 #include "html/dom/document.h"
 #include "html/dom/fragment.h"
 #include "html/dom/trust.h"
+#include "html/view/node_budget.h"
 #include "html/view/request.h"
 #include "storage/storage_module.h"
 #include "tool/environment.h"
@@ -116,6 +117,9 @@ context::context(window_less_tag)
 
 void context::make_engine_context(void (context::*registrar)()) {
     html::script_features_hook = &context_features;
+    html::stop_document_scripts = [](html::document* d, const tool::string& why) {
+        if (context* c = inst(d)) c->stop_scripts(why);
+    };
     js_storage_refused = &storage_refused;
     JSContext* c = JS_NewContext(hruntime::current().runtime);
     if (!c) throw std::runtime_error("cannot create context");
@@ -215,6 +219,41 @@ void context::teardown() {
     if (tool::handle<html::element> holder = std::move(detached_nodes)) holder->stray(v.get());
     if (v && v->console_output.get() == static_cast<html::view_debug_output*>(this)) v->set_debug_output(nullptr);
     destroy();
+}
+
+void context::stop_scripts(tool::string why) {
+    if (!ctx || JS_IsContextStopped(ctx)) return;
+    JS_StopContext(ctx);
+    // The rest runs on the loop's turn, after the script unwound.
+    tool::weak_handle<html::document> gone(doc.ptr());
+    home_queue->exec([gone, why] {
+        html::document* d = gone.ptr();
+        context* c = inst(d);
+        tool::handle<html::view> v = c ? c->view_handle() : tool::handle<html::view>(d ? d->pview() : nullptr);
+        if (c) c->drop_animation_frames();
+        if (!v) return;
+        v->stop_script_timers(d);
+        v->debug_printf(3, 2, "%s", why.c_str());
+    });
+}
+
+bool context::stopped() const { return !ctx || JS_IsContextStopped(ctx); }
+
+bool context::may_start_timer() {
+    html::view* v = pview();
+    html::document* d = pdoc();
+    if (!web || !v || !d || v->script_timers_of(d) < html::budget::live_timers) return true;
+    if (!std::exchange(timer_budget_told, true))
+        v->debug_printf(3, 1, "timers not started: a network page keeps %d timers at most", html::budget::live_timers);
+    return false;
+}
+
+void require_waiting_load(JSContext* ctx, const char* what) {
+    context* c = context::inst(ctx);
+    if (!c || !c->web) return;
+    tool::string text;
+    text.format("%s: a network page loads nothing synchronously", what);
+    throw om::type_error(text.c_str());
 }
 
 void context::add_detached_node(html::node* n) {

@@ -82,6 +82,18 @@ public:
     // The view with a count, or null once it is gone or going.
     tool::handle<html::view> view_handle() const;
 
+    // A document of lower trust past a budget (html/dom/trust.h): its
+    // scripts stop for good, the running one unwinding with the uncatchable
+    // "interrupted" error; no later call or job of it runs, and its timers
+    // and animation frames go once the loop turns. `why` is told in its
+    // console. Safe under a running script (the interrupt handler's).
+    void stop_scripts(tool::string why);
+    bool stopped() const;
+    // Whether a document of lower trust may start one more script timer
+    // (the live timer budget); the first refusal is told in its console.
+    bool may_start_timer();
+    bool timer_budget_told = false;
+
     // Ids of script timers: 1, 2, 3... per context.
     int64_t next_timer_id() { return ++timer_ids; }
     // A node a script made that is in no document gets a parent that keeps it
@@ -276,6 +288,10 @@ int features_of(JSContext* ctx);
 bool refuse_without(JSContext* ctx, int mask);
 // The same for code under guarded(): throws om::type_error.
 void require_features(JSContext* ctx, int mask);
+// A load that waits holds the window's thread for as long as the server
+// likes: for a document of lower trust `what` (loadScript, compileFile...)
+// throws om::type_error.
+void require_waiting_load(JSContext* ctx, const char* what);
 // Script objects never cross from a document to one of lower trust: whether
 // scripts of ctx may hold objects of a context (or of a document) with the
 // given features, that is whether ctx has every one of them.

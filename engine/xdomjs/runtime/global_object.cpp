@@ -34,6 +34,8 @@ int64_t start_script_timer(xcontext& c, JSValueConst fn, int ms, timer_use use) 
                                                "post: not a function"};
         throw om::type_error(messages[int(use)]);
     }
+    context* cx = context::inst(c.ctx);
+    if (cx && !cx->may_start_timer()) return 0;
     int64_t id = c.next_timer_id();
     uint32_t delay = use == timer_use::post ? 1
                      : use == timer_use::timeout ? (ms < 2 ? 1 : uint32_t(ms))
@@ -192,6 +194,7 @@ JSValue js_evalModule(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 
 JSValue js_loadScript(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
+        require_waiting_load(ctx, "loadScript");
         xcontext c(ctx);
         return JS_NewBool(ctx, load_script(c, conv<tool::string>::unwrap(ctx, arg(argc, argv, 0))));
     });
@@ -199,6 +202,7 @@ JSValue js_loadScript(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv
 
 JSValue js_loadScriptModule(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
+        require_waiting_load(ctx, "loadScriptModule");
         xcontext c(ctx);
         return load_script_module(c, conv<tool::string>::unwrap(ctx, arg(argc, argv, 0))).tearoff();
     });

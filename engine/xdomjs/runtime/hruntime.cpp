@@ -272,7 +272,14 @@ struct busy_watch {
     unsigned seen_turns = ~0u;
     unsigned calls = 0;
     int64_t next_poll_us = 0;
+    // The context whose script holds the thread, since when in this turn.
+    // A clock read long after the last one is a script that ran again
+    // after a pause (a test's steps turn no loop): it holds afresh.
+    const context* holder = nullptr;
+    int64_t held_since_us = 0;
+    int64_t read_us = 0;
 };
+constexpr int64_t pause_us = 100 * 1000;
 thread_local busy_watch watch;
 
 int64_t now_us() {
@@ -311,10 +318,24 @@ int interrupt_handler(JSRuntime* rt, void*) {
     if (c && !c->ctx) return 1;
     if (++watch.calls & 15) return 0;
     int64_t now = now_us();
+    const bool paused = now - watch.read_us > pause_us;
+    watch.read_us = now;
     if (watch.turns != watch.seen_turns) { // a script of this turn: not busy yet
         watch.seen_turns = watch.turns;
         watch.next_poll_us = now + busy_ms * 1000;
+        watch.holder = c;
+        watch.held_since_us = now;
         return 0;
+    }
+    if (c != watch.holder || paused) {
+        watch.holder = c;
+        watch.held_since_us = now;
+    } else if (c && c->web && now - watch.held_since_us >= html::budget::turn_ms * 1000) {
+        tool::string why;
+        why.format("%s held the window past %d ms: its scripts are stopped",
+                   c->pdoc() ? c->pdoc()->url.c_str() : "a network page", html::budget::turn_ms);
+        c->stop_scripts(why);
+        return 1;
     }
     if (now < watch.next_poll_us || !busy_poll) return 0;
     watch.next_poll_us = now + poll_ms * 1000;

@@ -188,6 +188,11 @@ bool xcontext::log(unsigned severity, tool::slice<JSValue> args) const {
 tool::ustring xcontext::report_exception(JSValueConst e) const {
     qjs::context* c = qjs::context::inst(ctx);
     if (!c || !c->ctx) return tool::ustring(u"opeartion on already closed window");
+    // A stopped page's calls all fail alike: its console told why once.
+    if (c->stopped()) {
+        if (JS_VALUE_GET_TAG(e) == JS_TAG_UNINITIALIZED) JS_FreeValue(ctx, JS_GetException(ctx));
+        return {};
+    }
     hvalue taken;
     if (JS_VALUE_GET_TAG(e) == JS_TAG_UNINITIALIZED) {
         taken = hvalue(JS_GetException(ctx));

@@ -233,7 +233,7 @@ bool xview::handle_element_timer(html::element* el, html::timer_def& t) {
         // A repeating timer of a document that moved away keeps running.
         if (!d || d->pview() != this) return t.kind == html::TIMER_SCRIPT_INTERVAL;
         context* c = context::inst(d);
-        if (!c || !c->ctx || !cb->function.is_defined()) return false;
+        if (!c || c->stopped() || !cb->function.is_defined()) return false;
         html::timer_def* previous = current_timer;
         current_timer = &t;
         xcontext xc(c->ctx);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -23,14 +24,17 @@
 #include "html/behaviors/form.h"
 #include "html/behaviors/hyperlink.h"
 #include "html/dom/selector_context.h"
+#include "html/dom/trust.h"
 #include "html/view/clipboard.h"
 #include "html/view/headless_window.h"
 #include "html/view/key_names.h"
+#include "html/view/node_budget.h"
 #include "html/view/pump.h"
 #include "html/view/view_callback.h"
 #include "servers.h"
 #include "tool/async/stepping.h"
 #include "tool/net/http_client.h"
+#include "tool/scope_exit.h"
 
 namespace xdomjs_test {
 namespace {
@@ -52,7 +56,13 @@ public:
         }
         return html_test::headless_window_over<qjs::xview>::on_data_loaded(rq);
     }
+    void do_debug_print(unsigned subsystem, unsigned severity, tool::wchars text) override {
+        printed += tool::string(text).c_str();
+        printed += '\n';
+        html_test::headless_window_over<qjs::xview>::do_debug_print(subsystem, severity, text);
+    }
     std::set<std::string> files_read;
+    std::string printed; // the console's lines
 };
 
 // The local files the markup and style roads point at, each with something a
@@ -1243,16 +1253,20 @@ TEST_F(network_frame, what_the_frame_takes_off_stays_over_the_frame) {
     EXPECT_NE(w->element_under_cursor({10, box.e.y + 5}), off);
 }
 
-// A module name the frame's page imports with no script of its own as the
-// importer resolves against the page's address and loads from its server.
+// A relative module name the frame's page imports resolves against the
+// page's address and loads from its server; @ostrel's import, which waits,
+// is refused it.
 TEST_F(network_frame, a_relative_module_name_is_the_frames_own) {
-    const std::string remote = "<html><body><script>"
-                               "import('@ostrel').then(o => { try { Window.share.ping = ['ping'].map(o.import)[0].default; }"
-                               " catch (e) { Window.share.ping = 'error: ' + e.message; } Window.share.ready = 'ready'; });"
-                               "</script></body></html>";
+    const std::string remote = "<html><body><script>let refused = 'loaded';"
+                               "import('@ostrel').then(o => { try { ['ping'].map(o.import); }"
+                               " catch (e) { refused = e.message; } return import('./ping.js'); })"
+                               ".then(m => Window.share.ping = m.default + '; ' + refused,"
+                               " e => Window.share.ping = 'error: ' + e.message);"
+                               "Window.share.ready = 'ready';</script></body></html>";
     net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
     show(server, 0);
-    EXPECT_EQ(results("ping", [&] { return frame_context(); }), "remote ping");
+    EXPECT_EQ(results("ping", [&] { return frame_context(); }),
+              "remote ping; import: a network page loads nothing synchronously");
 }
 
 // A page a network document navigates to gets no more than it has: a link
@@ -1386,6 +1400,189 @@ TEST_F(network_documents, a_network_page_replaces_nothing_of_the_local_page) {
     html::ctl_factory::remove(tool::chars("hyperlink"));
     html::ctl_factory::remove(tool::chars("history"));
     html::ctl_factory::remove(tool::chars("form"));
+}
+
+// --- Budgets of a document of lower trust.
+
+class budgets : public network_frame {
+protected:
+    // The frame's <body> attribute, as the frame's script set it.
+    std::string mark(const char* name) {
+        html::element* b = inner() ? html::find_first(w.get(), inner(), tool::wchars(u"body"), false, false) : nullptr;
+        return b ? std::string(tool::string(b->atts.get(gool::name::symbol(name)).chars()).c_str()) : "";
+    }
+    // Steps the window (timers, jobs, idle work) for about `ms`.
+    void run_for(int ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            w->advance(2);
+            w->run_idle();
+            qjs::run_script_jobs();
+            tool::async::dispatch::local()->run_posted();
+        }
+    }
+};
+
+// A network frame's script that never ends is stopped once it held the
+// thread past its budget: the error is not its to catch, the job it queued
+// and its interval never run, its console says why, and the local page goes
+// on.
+TEST_F(budgets, a_network_frame_holding_the_thread_is_stopped_for_good) {
+    const std::string remote =
+        "<html><body><script>let ticks = 0; const b = document.body;\n"
+        "setInterval(() => b.setAttribute('ticks', ++ticks), 5);\n"
+        "setTimeout(() => { Promise.resolve().then(() => b.setAttribute('job', 'ran'));\n"
+        "  b.setAttribute('spinning', 'yes'); try { for (;;) {} } catch (e) { b.setAttribute('caught', String(e)); } }, 30);\n"
+        "Window.share.ready = 'ready';</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    const auto start = std::chrono::steady_clock::now();
+    tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+        run_for(5);
+        return qjs::context::inst(inner())->stopped();
+    });
+    const auto held = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(qjs::context::inst(inner())->stopped());
+    EXPECT_EQ(mark("spinning"), "yes");
+    EXPECT_GE(held, std::chrono::milliseconds(html::budget::turn_ms));
+    EXPECT_LT(held, std::chrono::milliseconds(html::budget::turn_ms + 1500));
+    run_for(20);
+    const std::string ticks = mark("ticks");
+    run_for(100);
+    EXPECT_EQ(mark("ticks"), ticks) << "the interval ran on";
+    EXPECT_EQ(w->script_timers_of(inner()), 0);
+    EXPECT_EQ(mark("caught"), "");
+    EXPECT_EQ(mark("job"), "");
+    EXPECT_NE(w->printed.find(std::string(inner()->url.c_str()) + " held the window past " +
+                              std::to_string(html::budget::turn_ms) + " ms: its scripts are stopped"),
+              std::string::npos)
+        << w->printed;
+    EXPECT_EQ(w->printed.find("interrupted"), std::string::npos) << w->printed;
+    EXPECT_EQ(eval_text("String(1 + 1)"), "2");
+}
+
+// A network frame keeps a bounded number of live timers; past it a timer
+// is not started (its id is 0) and the console says so once. The local page
+// has no such bound.
+TEST_F(budgets, a_network_frame_keeps_a_bounded_number_of_timers) {
+    const int asked = html::budget::live_timers + 100;
+    const std::string remote =
+        "<html><body><script>let made = 0;\n"
+        "for (let i = 0; i < " + std::to_string(asked) + "; i++) if (setTimeout(() => 0, 100000)) made++;\n"
+        "document.body.setAttribute('made', made);\n"
+        "Window.share.ready = 'ready';</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    EXPECT_EQ(mark("made"), std::to_string(html::budget::live_timers));
+    EXPECT_EQ(w->script_timers_of(inner()), html::budget::live_timers);
+    const std::string told = "timers not started: a network page keeps " + std::to_string(html::budget::live_timers);
+    const size_t first = w->printed.find(told);
+    EXPECT_NE(first, std::string::npos) << w->printed;
+    EXPECT_EQ(w->printed.find(told, first + 1), std::string::npos) << "told more than once";
+    EXPECT_EQ(eval_text(("let n = 0; for (let i = 0; i < " + std::to_string(asked) +
+                         "; i++) if (setTimeout(() => 0, 100000)) n++; String(n)")
+                            .c_str()),
+              std::to_string(asked));
+}
+
+// One pass over due timers gives way after its slice: with many timers due
+// at once, each as slow as a millisecond, one pass runs about a slice's worth
+// and the next pass the rest.
+TEST_F(budgets, a_pass_over_due_timers_gives_way_after_its_slice) {
+    load("<html><body><script>var ran = 0;\n"
+         "for (let i = 0; i < 200; i++) setTimeout(() => { const t = Date.now(); while (Date.now() - t < 1) {} ran++; }, 1);"
+         "</script></body></html>");
+    w->now += 5; // every one due
+    html::view::timers_next_turn();
+    w->check_timers_overdue();
+    const int first = std::stoi(eval_text("String(ran)"));
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, int(html::view::timer_slice_ms) + 5);
+    for (int i = 0; i < 40 && eval_text("String(ran)") != "200"; ++i) {
+        html::view::timers_next_turn();
+        w->check_timers_overdue();
+    }
+    EXPECT_EQ(eval_text("String(ran)"), "200");
+}
+
+// A network frame that keeps adding nodes is dropped past its node budget:
+// its scripts stop, its content goes, its console says why; the local page
+// goes on.
+TEST_F(budgets, a_network_frame_past_its_node_budget_is_dropped) {
+    const size_t saved = html::budget::nodes;
+    html::budget::nodes = 3000;
+    auto restore = tool::scope_exit([&] { html::budget::nodes = saved; });
+    const std::string remote =
+        "<html><body><div id=host></div><script>let n = 0;\n"
+        "setInterval(() => { const h = document.createElement('div'); h.innerHTML = '<p>x</p>'.repeat(200);\n"
+        "  document.getElementById('host').append(h); document.body.setAttribute('added', n += 400); }, 5);\n"
+        "Window.share.ready = 'ready';</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+        run_for(20);
+        return qjs::context::inst(inner())->stopped();
+    });
+    ASSERT_TRUE(qjs::context::inst(inner())->stopped());
+    run_for(50);
+    EXPECT_EQ(mark("added"), "") << "the content stayed";
+    EXPECT_EQ(html::find_first(w.get(), inner(), tool::wchars(u"p"), false, false), nullptr);
+    EXPECT_EQ(w->script_timers_of(inner()), 0);
+    EXPECT_NE(w->printed.find(std::string(inner()->url.c_str()) + " held more than 3000 nodes"), std::string::npos)
+        << w->printed;
+    EXPECT_EQ(eval_text("String(1 + 1)"), "2");
+}
+
+// A load that waits would hold the window's thread for as long as the
+// server likes: a network frame's loadScript, loadScriptModule, compileFile,
+// @ostrel's import and <include> ask the server nothing and say why.
+TEST_F(budgets, a_network_frame_loads_nothing_synchronously) {
+    const std::string remote =
+        "<html><body><div id=host></div><script type=module>\n"
+        "import * as ostrel from '@ostrel';\n"
+        "const out = [];\n"
+        "const tries = { loadScript: () => loadScript('/slow.js'), loadScriptModule: () => loadScriptModule('/slow.js'),\n"
+        "  compileFile: () => ostrel.compileFile('/slow.js'), import: () => ostrel.import('/slow.js') };\n"
+        "for (const [name, f] of Object.entries(tries)) { try { f(); out.push(name + ' loaded'); } catch (e) { out.push(e.message); } }\n"
+        "document.getElementById('host').innerHTML = '<include src=\"/slow.htm\">own</include>';\n"
+        "out.push(document.getElementById('host').textContent);\n"
+        "document.body.setAttribute('out', out.join('; '));\n"
+        "Window.share.ready = 'ready';</script></body></html>";
+    std::atomic<int> slow_asked{0};
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (rq.find("/slow.") != std::string::npos) {
+            ++slow_asked;
+            return net_test::reply{net_test::response("200 OK", "<p>included</p>", "Content-Type: text/html\r\n")};
+        }
+        return reply(rq, remote);
+    });
+    show(server, 0);
+    const char* refusal = ": a network page loads nothing synchronously";
+    EXPECT_EQ(mark("out"), std::string("loadScript") + refusal + "; loadScriptModule" + refusal + "; compileFile" +
+                               refusal + "; import" + refusal + "; own");
+    EXPECT_EQ(slow_asked.load(), 0);
+    EXPECT_NE(w->printed.find("/slow.htm\">: a network page loads nothing synchronously"), std::string::npos)
+        << w->printed;
+}
+
+// A close is not a network page's to decline: its "closerequest" handlers
+// run, but preventing the close does nothing; a local page's still can.
+TEST_F(budgets, a_network_page_cannot_decline_a_close) {
+    const std::string refusing = "<html><body><script>\n"
+                                 "Window.this.on('closerequest', e => { e.preventDefault(); return true; });\n"
+                                 "document.on('closerequest', e => { e.preventDefault(); return true; });\n"
+                                 "Window.share.ready = 'ready';</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, refusing); });
+    load("<p>start</p>");
+    tool::handle<html::request> rq = new html::request(tool::chars(serve(server).c_str()), html::RT_DATA_HTML);
+    rq->destination_view = w.get();
+    ASSERT_TRUE(w->fetch_request_data(rq, true) && rq->succeeded);
+    ASSERT_TRUE(w->load(rq));
+    ASSERT_EQ(results("ready", [&] { return qjs::context::inst(w->doc())->ctx; }), "ready");
+    EXPECT_TRUE(w->ask_unload(w->doc(), 0));
+    load(refusing);
+    EXPECT_EQ(results("ready"), "ready");
+    EXPECT_FALSE(w->ask_unload(w->doc(), 0));
 }
 
 } // namespace
