@@ -318,6 +318,23 @@ std::string utf8(const tool::ustring& s) { return tool::string(s).c_str(); }
 
 } // namespace
 
+// A window's place stays readable to its document's unload, which runs once
+// the window has gone (closed, or after a signal): it answered the place of
+// no window, 0, 0, 800, 600.
+TEST_F(script_windows, a_windows_place_is_read_in_its_unload) {
+    tool::handle<osx::view> opener = open(page);
+    js(opener, "globalThis.W = new Window({html: '<p>w</p>'}); W.move(150, 120, 300, 200); ''");
+    tool::handle<osx::view> w(newest());
+    ASSERT_NE(w.get(), opener.get());
+    js(w, "document.on('unload', () => { Window.share.seen = Window.this.box('xywh', 'border', 'screen').join() +"
+          " ' ' + Window.this.box('xywh', 'client', 'screen').join(); }); ''");
+    const std::string shown = js(w, "Window.this.box('xywh', 'border', 'screen').join() + ' ' +"
+                                    " Window.this.box('xywh', 'client', 'screen').join()");
+    EXPECT_EQ(shown.substr(0, shown.find(' ')), "150,120,300,200");
+    w->native_window()->close(true);
+    EXPECT_EQ(js(opener, "String(Window.share.seen)"), shown);
+}
+
 TEST_F(script_windows, modal_dialogs_answer_what_they_were_closed_with) {
     tool::handle<osx::view> opener = open(page);
     EXPECT_EQ(js(opener, "String(Window.this.modal({html: '<html><body><script>Window.this.close(42)</script>"
