@@ -225,6 +225,11 @@ public:
     bool is_window_visible() override;
     bool is_at_position(html::pointi screen_point) override;
     html::recti frame{0, 0, 800, 600};
+    // The native window's frame and client area on the screen as last
+    // known: after the window has gone (a close, a signal), the view's
+    // place stays readable to the handlers that run until it stops.
+    void remember_place();
+    html::recti last_frame;
 
     // The native view carrying this view, or null.
     class native_view* native_view() const;

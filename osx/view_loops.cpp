@@ -98,7 +98,12 @@ bool view::show_modal() {
         return false;
     view* pown = dynamic_cast<view*>(own.get());
     w->set_modal(pown ? pown->native_window() : nullptr, true);
-    if (own) own->set_enabled(false);
+    if (own) {
+        // The owner takes no input meanwhile: a tooltip it showed would
+        // stand over the modal window.
+        own->drop_tooltip();
+        own->set_enabled(false);
+    }
     in_modal = true;
     modal_retval = false;
     activate(true);

@@ -28,7 +28,15 @@ desktop::window* view::native_window() const {
 
 html::pointi view::screen_pos() {
     if (desktop::window* w = native_window()) return w->frame().s;
+    if (!last_frame.is_empty()) return last_frame.s;
     return client_screen_pos();
+}
+
+void view::remember_place() {
+    desktop::window* w = native_window();
+    if (!w || !w->is_visible()) return;
+    last_frame = w->frame();
+    frame = w->client_rect();
 }
 
 html::pointi view::client_screen_pos() {
@@ -52,6 +60,7 @@ html::sizei view::client_dim() {
 
 html::sizei view::window_dim() {
     if (desktop::window* w = native_window()) return w->frame().size();
+    if (!last_frame.is_empty()) return last_frame.size();
     return client_dim();
 }
 

@@ -112,6 +112,7 @@ bool native_view::on_close_request() {
 
 void native_view::on_closed() {
     tool::handle<native_view> self(this);
+    if (hview) hview->remember_place();
     unenrol(this); // first: no other thread reaches the view through the handle after this
     if (tool::handle<view> v = std::move(hview)) {
         v->stop();
@@ -180,6 +181,7 @@ void native_view::on_state(unsigned old_state, unsigned new_state) {
 void native_view::on_configure(bool moved, bool resized) {
     tool::handle<view> v = hview;
     if (!v) return;
+    v->remember_place();
     if (resized) v->on_size(v->client_dim());
     if (moved) v->on_move();
 }
@@ -310,7 +312,15 @@ tool::handle<view> create_frame(const html::window_params& params) {
     // A script window is not resizeable unless its document asks for it.
     v->set_resizeable(html::is_set(fa.resizable));
     if (!html::is_set(v->placement_mark) && !place.is_empty()) {
-        w->set_frame(place);
+        // A window in the system's frame was sized by its client area: it is
+        // placed as that, so that a frame the window manager has not put
+        // round it yet goes round it once it maps the window, instead of
+        // into it.
+        if (v->get_frame_type() == 0) {
+            const html::recti dec = w->decoration();
+            w->set_client(html::recti(place.s.x + dec.s.x, place.s.y + dec.s.y, place.e.x - dec.e.x, place.e.y - dec.e.y));
+        } else
+            w->set_frame(place);
         // An unmapped window reports no configure: the document takes the size now.
         v->on_size(v->client_dim());
     }

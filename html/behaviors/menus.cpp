@@ -294,11 +294,19 @@ bool menu_ctl::on(view& v, element* el, event_key& e) {
     if (forward_key(v, cur, e)) return true;
     if ((e.cmd & ~HANDLED) != 0) return false;
     switch (e.code) {
-    case KEY_ESCAPE:
+    case KEY_ESCAPE: {
         if (!is_open(el)) return false;
-        el->state &= ~FOCUSABLE;
-        v.close_popup(el, true);
+        // A submenu the pointer opened leaves the keys with this menu: the
+        // deepest open one goes first, one level an Escape, as a submenu
+        // opened by Right does.
+        element* deepest = nullptr;
+        for (element* in = el; (in = walk(in, nullptr, true, [](element* m) { return is_menu(m) && is_open(m); }, no_prune));)
+            deepest = in;
+        tool::handle<element> closing(deepest ? deepest : el);
+        closing->state &= ~FOCUSABLE;
+        v.close_popup(closing, !deepest);
         return true;
+    }
     case KEY_ENTER:
     case KEY_NUMPAD_ENTER: return do_click(v, menu, cur, false);
     case KEY_RIGHT: {

@@ -65,7 +65,12 @@ bool element::on(view& v, event_behavior& e) {
         }
     }
     const bool handled = v.on_element_event(this, e);
-    if (code == POPUP_DISMISSED && e.target.get() == this) state &= ~STATE_OWNS_POPUP;
+    if (code == POPUP_DISMISSED && e.target.get() == this && (state & STATE_OWNS_POPUP)) {
+        // Restyled as when it took the popup: an :owns-popup look (a menu
+        // button held down) would stay until something else restyled it.
+        state &= ~STATE_OWNS_POPUP;
+        v.add_to_update(this, STYLE_CHANGE_TYPE(1));
+    }
     if (handled) return true;
     if ((e.cmd & ~DECLINED) == CLOSE_OWNED_POPUPS) {
         v.close_owned_popups(e.target.get());

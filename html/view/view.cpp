@@ -211,8 +211,7 @@ void view::on_window_state_changed() {
     int state = get_window_state();
     // A tooltip belongs to where the pointer rested: the window changed
     // under it (maximised, minimised, restored).
-    tooltip_owner.reset();
-    remove_tooltips();
+    drop_tooltip();
     if (document* d = doc()) {
         close_popup_tree(d);
         static const char16_t* const names[] = {u"hidden", u"shown", u"minimized", u"maximized", u"hidden",

@@ -1235,6 +1235,10 @@ public:
     // Dismisses every tooltip window among the popups, the newest first, and
     // forgets it.
     virtual void remove_tooltips();
+    // The tooltip shown for where the pointer rested goes: the pointer left
+    // the window or pressed, a modal window came over it. The next rest
+    // shows one again.
+    void drop_tooltip();
     // The view's popup windows (menus, lists, tooltips), oldest first.
     tool::array<tool::handle<iwindow>> popup_windows;
     // Viewport units resolve against the window's client area.

@@ -283,6 +283,8 @@ bool view::on_activate(int mode) {
             d->state_off(*this, element::STATE_OWNS_FOCUS);
         }
     }
+    // Another window took the keyboard: a tooltip would stand over it.
+    if (!mode) drop_tooltip();
     refresh();
     return false;
 }

@@ -183,6 +183,9 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
     switch (cmd) {
     case MOUSE_ENTER: break;
     case MOUSE_LEAVE:
+        // A tooltip speaks for where the pointer rests in this window: it
+        // does not stay over another program's window.
+        drop_tooltip();
         deliver(e, nullptr);
         apply_cursor = false;
         result = e.is_handled();
@@ -190,10 +193,7 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
     case MOUSE_MOVE: {
         if (tool::handle<element> owner = tooltip_owner.get()) {
             element* hit = find_element(e.pos_in_view, FIND_PLAIN);
-            if (!hit || !hit->belongs_to(*this, owner, true)) {
-                tooltip_owner.reset();
-                remove_tooltips();
-            }
+            if (!hit || !hit->belongs_to(*this, owner, true)) drop_tooltip();
         }
         bool asked = false;
         if (buttons == BUTTON_MAIN && !is_set(drag_request_state)) {
@@ -236,6 +236,9 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
         break;
     }
     case MOUSE_DOWN: {
+        // A press acts on the element: its tooltip has said its piece (and
+        // would stay over the message box a click opens).
+        drop_tooltip();
         // Control with the main button is an ordinary press here: it
         // extends selections, it opens no context menu.
         pressed_element = buttons == BUTTON_MAIN ? hover() : nullptr;

@@ -143,19 +143,21 @@ void view::apply_frame_attributes(document* d) {
     if (given(fa.alignment)) {
         view* o = owner();
         const recti area = o ? o->screen_workarea() : screen_workarea();
+        const recti dec = window_decoration();
         recti r;
-        if (width) {
-            const recti dec = window_decoration();
-            r = recti(-dec.s.x, -dec.s.y, width + dec.e.x, height + dec.e.y);
-        } else
-            r = recti(pointi(0, 0), window_dim());
+        if (width) r = recti(-dec.s.x, -dec.s.y, width + dec.e.x, height + dec.e.y);
+        else r = recti(pointi(0, 0), window_dim());
         const int al = fa.alignment;
         if (al >= -9 && al <= 9 && al != 0) {
             const recti ref = al < 0 && o ? o->window_screen_rect() : area;
             put_point(r, al < 0 ? -al : al, point_of(ref, al < 0 ? -al : al));
             r.inscribe(area);
         }
-        move_window(r, false);
+        // The size asked for is the client's: placed as one, it keeps that
+        // size once a window manager that had not framed the window yet
+        // adds its frame round it.
+        if (width) move_window(recti(r.s.x + dec.s.x, r.s.y + dec.s.y, r.e.x - dec.e.x, r.e.y - dec.e.y), true);
+        else move_window(r, false);
         placement_mark = 0;
     }
 

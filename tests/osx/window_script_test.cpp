@@ -318,6 +318,23 @@ std::string utf8(const tool::ustring& s) { return tool::string(s).c_str(); }
 
 } // namespace
 
+// A window's place stays readable to its document's unload, which runs once
+// the window has gone (closed, or after a signal): it answered the place of
+// no window, 0, 0, 800, 600.
+TEST_F(script_windows, a_windows_place_is_read_in_its_unload) {
+    tool::handle<osx::view> opener = open(page);
+    js(opener, "globalThis.W = new Window({html: '<p>w</p>'}); W.move(150, 120, 300, 200); ''");
+    tool::handle<osx::view> w(newest());
+    ASSERT_NE(w.get(), opener.get());
+    js(w, "document.on('unload', () => { Window.share.seen = Window.this.box('xywh', 'border', 'screen').join() +"
+          " ' ' + Window.this.box('xywh', 'client', 'screen').join(); }); ''");
+    const std::string shown = js(w, "Window.this.box('xywh', 'border', 'screen').join() + ' ' +"
+                                    " Window.this.box('xywh', 'client', 'screen').join()");
+    EXPECT_EQ(shown.substr(0, shown.find(' ')), "150,120,300,200");
+    w->native_window()->close(true);
+    EXPECT_EQ(js(opener, "String(Window.share.seen)"), shown);
+}
+
 TEST_F(script_windows, modal_dialogs_answer_what_they_were_closed_with) {
     tool::handle<osx::view> opener = open(page);
     EXPECT_EQ(js(opener, "String(Window.this.modal({html: '<html><body><script>Window.this.close(42)</script>"
@@ -361,6 +378,72 @@ TEST_F(script_windows, modal_dialogs_answer_what_they_were_closed_with) {
 
     EXPECT_EQ(js(opener, "try { Window.this.modal({url: 'missing.htm'}) } catch (e) { e.name + ': ' + e.message }"),
               "TypeError: file not found: file:///app/missing.htm");
+}
+
+// Every document a window has held opens dialogs: its first, one that a
+// link, load() or the host put in its place, and the page of a
+// window whose opener's page was replaced. The Window object a page made
+// stayed with the window after the page left, its members running in the
+// page's realm, which had gone with it: modal() answered undefined at once
+// and showed nothing, and a page asking before it lost changes could not
+// be left or closed.
+TEST_F(script_windows, every_document_a_window_has_held_opens_a_dialog) {
+    auto dir = std::filesystem::temp_directory_path() / ("window_replaced_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string a = "file://" + (dir / "a.htm").string(), b = "file://" + (dir / "b.htm").string();
+    std::ofstream(dir / "a.htm") << "<html><body style='margin: 0'><a id=go href='b.htm' style='display: block;"
+                                    " height: 40px'>to b</a></body></html>";
+    std::ofstream(dir / "b.htm") << "<html><body>b</body></html>";
+    auto wait_for = [&](const std::function<bool()>& done) {
+        gint64 end = g_get_monotonic_time() + 20000000;
+        while (!done() && g_get_monotonic_time() < end) app->turn();
+        return done();
+    };
+    auto shows = [](osx::view* v, const std::string& url) { return v->doc() && std::string(v->doc()->url.c_str()) == url; };
+    struct road {
+        const char* name;
+        std::function<void(osx::view*)> replace; // none: the first document stays
+    } roads[] = {
+        {"its first document", nullptr},
+        {"a link followed", [&](osx::view* v) { js(v, "document.getElementById('go').click(); ''"); }},
+        {"load()", [&](osx::view* v) { js(v, ("Window.this.load('" + b + "'); ''").c_str()); }},
+        {"the host's load", [&](osx::view* v) { v->load_url(tool::string(b.c_str()), false); }},
+    };
+    // What the dialog asked from the window's document answers: its Yes
+    // clicked once it shows.
+    auto ask = [&](osx::view* v) {
+        poll([v] {
+            osx::view* d = dialog_over(v);
+            if (!d || utf8(d->get_window_title()) != "question") return false;
+            js(d, "document.getElementById('yes').click()");
+            return true;
+        }, 20);
+        return js(v, "String(Window.this.modal(<question>Leave?</question>))");
+    };
+    for (const road& r : roads) {
+        SCOPED_TRACE(r.name);
+        tool::handle<osx::view> v = open("<html><body></body></html>", a.c_str());
+        ASSERT_TRUE(v);
+        v->load_url(tool::string(a.c_str()), false);
+        ASSERT_TRUE(shows(v, a));
+        if (r.replace) {
+            r.replace(v);
+            EXPECT_TRUE(wait_for([&] { return shows(v, b); })) << "not replaced";
+        }
+        EXPECT_EQ(ask(v), "yes");
+        v->native_window()->close(true);
+    }
+    // A window whose Window object its opener made, once the opener's page
+    // has been replaced.
+    tool::handle<osx::view> opener = open("<html><body></body></html>", a.c_str());
+    js(opener, ("globalThis.W = new Window({url: '" + a + "'}); ''").c_str());
+    tool::handle<osx::view> w(newest());
+    ASSERT_NE(w.get(), opener.get());
+    opener->load_url(tool::string(b.c_str()), false);
+    ASSERT_TRUE(shows(opener, b));
+    EXPECT_EQ(ask(w), "yes");
+    EXPECT_EQ(js(w, "String(Window.this.document === document)"), "true");
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(script_windows, message_boxes_show_their_content_and_answer_the_button_clicked) {

@@ -5,6 +5,7 @@
 #include "engine/xdomjs/runtime/powers.h"
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "engine/xdomjs/window/xview.h"
+#include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/trust.h"
 #include "html/view/view.h"
@@ -78,7 +79,7 @@ JSValue wrap_window(JSContext* ctx, xview* view) {
     // trust gets one of its own over the same view, so that no object
     // crosses between trusts.
     html::document* caller = document_of(ctx);
-    const bool made = JS_IsObject(view->window_object.get());
+    const bool made = view->has_live_window_object();
     if (made ? !same_trust(ctx, view->window_object_features) : caller && caller != view->doc()) {
         context* c = context::inst(ctx);
         if (!c) return JS_NULL;
@@ -106,6 +107,20 @@ void adopt_window_object(xview* view, JSContext* ctx, JSValueConst obj) {
     JS_SetOpaque(obj, tool::weakable::get_proxy(view));
     view->window_object = hvalue(ctx, obj);
     view->window_object_features = features_of(ctx);
+    view->window_object_doc = document_of(ctx);
+    view->window_object_of_doc = view->window_object_doc.ptr() != nullptr;
+}
+
+bool xview::has_live_window_object() {
+    if (!JS_IsObject(window_object.get())) return false;
+    if (!window_object_of_doc) return true;
+    html::document* d = window_object_doc.ptr();
+    // A document that left its view let go of its script context.
+    if (d && context::inst(d)) return true;
+    window_object.clear();
+    window_object_doc = nullptr;
+    window_object_of_doc = false;
+    return false;
 }
 
 bool may_change_window(JSContext* ctx, const html::view* v) {

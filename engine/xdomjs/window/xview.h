@@ -242,6 +242,14 @@ public:
     int retval_features = 0; // those of the script that closed it with retval
     hvalue window_object; // the view's Window object; nothing until needed
     int window_object_features = 0; // those of the context that made it
+    // The document whose script made it (null for a window-less script). Its
+    // members run in that realm: once that document has left its view (the
+    // window followed a link, an opener's page was replaced), the object is
+    // let go and the next script to ask makes one of its own.
+    tool::weak_handle<html::document> window_object_doc;
+    bool window_object_of_doc = false;
+    // The Window object, after letting go of one whose realm has gone.
+    bool has_live_window_object();
     // What the window was made with: the maker's script value, carried (an
     // object proxy of the maker's realm); realms of another trust read
     // copies of it.

@@ -168,7 +168,7 @@ bool xview::handle_view_event(html::event& ev) {
 
     // The "on ..." methods of the Window object's classes, the most derived
     // definition once: an override does not run again for its base level.
-    if (!JS_IsObject(window_object.get())) return handled;
+    if (!has_live_window_object()) return handled;
     hvalue window = window_object;
     hvalue element_proto(Element_class_id ? JS_GetClassProto(xc, Element_class_id) : JS_UNDEFINED);
     hvalue document_proto(Document_class_id ? JS_GetClassProto(xc, Document_class_id) : JS_UNDEFINED);

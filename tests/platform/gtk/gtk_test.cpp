@@ -1381,6 +1381,46 @@ TEST_F(gtk_windows, move_sizes_the_frame_before_and_after_the_window_shows) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// A size a document asks of its window is the client area's, in a window
+// manager's frame as on a bare server: the frame goes round it. The window
+// was placed as a frame before the manager had framed it, and the frame
+// then took its band and borders out of the client: the window sample's
+// 480 x 320 came out 474 x 295.
+TEST_F(gtk_windows, a_window_gets_the_client_size_its_document_asks_for_in_a_frame) {
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    using wm = gtk_test::framing_window_manager;
+    wm manager(d);
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
+    {
+        // The document's own attributes, as its window shows.
+        sample_window s(app, "window");
+        ASSERT_TRUE(s);
+        EXPECT_TRUE(s.turn_until([&] { return s.v->client_dim() == html::sizei(480, 320); }))
+            << "the window sample: " << s.v->client_dim().x << "x" << s.v->client_dim().y;
+    }
+    {
+        // A window a script makes, placed by the document it is made with.
+        static const char markup[] = "<html><body></body></html>";
+        shown_window opener;
+        opener.app = app;
+        ASSERT_TRUE(opener.show(markup, "test:opener"));
+        tool::value r;
+        ASSERT_TRUE(qjs::eval(opener.v.get(),
+                              "globalThis.W = new Window({html: '<html window-width=300px window-height=200px"
+                              " window-alignment=5><body>w</body></html>'}); 1",
+                              &r));
+        tool::handle<osx::view> wv(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
+        ASSERT_TRUE(wv && wv != opener.v);
+        EXPECT_TRUE(turn_until([&] { return wv->is_window_visible() && wv->client_dim() == html::sizei(300, 200); }))
+            << "a script's window: " << wv->client_dim().x << "x" << wv->client_dim().y;
+        qjs::eval(opener.v.get(), "W.close()", &r);
+        wv = nullptr;
+        opener.close();
+    }
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // The frame sample draws its own frame: the window maps without the window
 // manager's decoration, under its head's title, its caption and band answer
 // the hit test, and its close button closes it.

@@ -453,9 +453,9 @@ TEST(guide_window, a_context_menu_highlights_only_the_item_the_keys_moved_to) {
 }
 
 // A menu takes its submenus with it: in the document-menus sample, File,
-// then the pointer resting on "Open recent" opens its submenu, and Escape
-// closes both. A menu of the bar, and a submenu opened from it, close on a
-// press on the page.
+// then the pointer resting on "Open recent" opens its submenu; an Escape
+// closes the submenu, the next one File (one Escape closed both). A menu of
+// the bar, and a submenu opened from it, close on a press on the page.
 TEST(zelto_window, menus_close_with_their_submenus_on_escape_and_on_a_press_elsewhere) {
     const std::string page = std::string(SAMPLES_DIR) + "/document-menus/";
     const unsigned long menu_back = 0xffffff;
@@ -470,9 +470,38 @@ TEST(zelto_window, menus_close_with_their_submenus_on_escape_and_on_a_press_else
             const shown recent = wait_for_popup(d, {w, file.w}, 10, 12, menu_back);
             ASSERT_NE(recent.w, 0u) << "no submenu";
             EXPECT_GT(recent.x, file.x + file.width / 2) << "the submenu is not beside its item";
-            if (closing[0] == 'E') press_key(d, XK_Escape);
-            else click_at(d, w, 300, 250);
+            if (closing[0] == 'E') {
+                // One level an Escape, though the pointer opened the submenu.
+                press_key(d, XK_Escape);
+                EXPECT_TRUE(wait_for_only(d, {w, file.w})) << mapped_windows(d).size() << " windows after one Escape";
+                press_key(d, XK_Escape);
+            } else
+                click_at(d, w, 300, 250);
             EXPECT_TRUE(wait_for_only(d, {w})) << mapped_windows(d).size() << " windows stay";
+        }
+    });
+}
+
+// A button whose popup a press elsewhere closed looks as it did before it
+// was pressed: the document-menus sample's Actions menu button and its size
+// drop-down kept the look of a button holding its popup open.
+TEST(zelto_window, a_button_whose_popup_a_press_elsewhere_closed_looks_as_before) {
+    const std::string page = std::string(SAMPLES_DIR) + "/document-menus/";
+    open_and_close("document menus", ZELTO_PATH, page.c_str(), {{300, 250, 0xf3f3f3}}, [&](Display* d, Window w) {
+        struct {
+            const char* name;
+            int x, y; // the button's middle
+            int bx, by; // its face, clear of its text
+        } buttons[] = {{"Actions", 50, 117, 22, 110}, {"the size drop-down", 180, 117, 122, 110}};
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.name);
+            const unsigned long face = pixel_at(d, w, b.bx, b.by);
+            click_at(d, w, b.x, b.y);
+            ASSERT_TRUE(wait_until([&] { return mapped_windows(d).size() == 2; })) << "no popup";
+            click_at(d, w, 500, 400);
+            ASSERT_TRUE(wait_for_only(d, {w})) << "the popup stays";
+            EXPECT_TRUE(wait_for_own_pixel(d, w, b.bx, b.by, face))
+                << std::hex << pixel_at(d, w, b.bx, b.by) << " where it was " << face;
         }
     });
 }
@@ -562,6 +591,59 @@ Window other_window(Display* d, Window w) {
 
 } // namespace
 
+// A tooltip shows at every rest on its element, not only the first: one that
+// went as the pointer moved off kept its element marked as showing one, and
+// no rest there showed it again. It goes when the pointer leaves the window
+// (it stood over whatever was there), and a press takes it away: it stood
+// over the message box the press opened, and after it.
+TEST(zelto_window, a_tooltip_shows_at_every_rest_and_goes_with_a_press_or_the_pointer) {
+    const std::string page = testing::TempDir() + "zelto-tooltips-" + std::to_string(getpid()) + ".htm";
+    {
+        FILE* f = std::fopen(page.c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("<html><head><style>body { margin: 40px; background: #eef } button { margin: 20px; width: 100px;"
+                   " height: 30px }</style></head><body><button id=a title='Tip of A'>A</button><button id=b"
+                   " title='Tip of B'>B</button><script>document.$('#a').on('click', () =>"
+                   " Window.this.modal(<info>Box</info>));</script></body></html>\n",
+                   f);
+        std::fclose(f);
+    }
+    open_and_close("tooltips", ZELTO_PATH, page.c_str(), {{500, 300, 0xeeeeff}}, [&](Display* d, Window w) {
+        // The tooltip of a rest at the point, once it is painted: a window of
+        // its own besides the page's.
+        auto rest_on = [&](int x, int y) {
+            move_to(d, w, x, y);
+            return wait_until([&] { return mapped_windows(d).size() == 2; });
+        };
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            EXPECT_TRUE(rest_on(110, 75)) << "no tooltip on A";
+            move_to(d, w, 500, 300);
+            EXPECT_TRUE(wait_for_only(d, {w})) << "A's tooltip stays off A";
+            EXPECT_TRUE(rest_on(260, 75)) << "no tooltip on B";
+            move_to(d, w, 500, 300);
+            EXPECT_TRUE(wait_for_only(d, {w})) << "B's tooltip stays off B";
+        }
+        // Out of the window: the tooltip goes with the pointer.
+        ASSERT_TRUE(rest_on(110, 75));
+        XTestFakeMotionEvent(d, -1, 2, 2, 0);
+        XFlush(d);
+        EXPECT_TRUE(wait_for_only(d, {w})) << "the tooltip stays with the pointer out of the window";
+        // A press: the message box it opens comes alone, and no tooltip
+        // stays after it.
+        ASSERT_TRUE(rest_on(110, 75));
+        click_at(d, w, 110, 75);
+        Window box = 0;
+        ASSERT_TRUE(wait_until([&] { return (box = other_window(d, w)) && window_title(d, box) == "info"; }))
+            << "no message box";
+        EXPECT_EQ(mapped_windows(d).size(), 2u) << "a tooltip beside the message box";
+        press_key(d, XK_Return);
+        EXPECT_TRUE(wait_for_only(d, {w})) << "something stays after the message box";
+    });
+    std::remove(page.c_str());
+}
+
+
 // A message box without a caption of its own is titled by its content's
 // type: the files sample's About box reads "information", not the sample's
 // title.
@@ -582,32 +664,43 @@ TEST(zelto_window, a_message_box_is_titled_by_its_type) {
 // The rich text sample's pages other than the first ask before typed changes
 // are lost, as the first does: closing the window (what Alt+F4 asks of a
 // window manager) shows the question; No keeps the window, Yes closes it.
+// So they do when the page was reached by a link of the first: its Window
+// object was then the first page's, whose realm had gone, and the question
+// never came, nor did the window close.
 TEST(zelto_window, richtext_tables_page_asks_before_changes_are_lost) {
-    const std::string page = std::string(SAMPLES_DIR) + "/richtext/table.htm";
-    open_and_close("richtext tables", ZELTO_PATH, page.c_str(), {{200, 350, 0xffffff}, {700, 600, 0xf3f3f3}},
-                   [](Display* d, Window w) {
-                       // The typed "yz" shows after "icon.png" in the last row, where
-                       // the cell was blank: the keys were handled. A close request
-                       // sent sooner may reach the program before them (the page
-                       // still changes on its own then, so no other change tells).
-                       auto typed = [&] {
-                           const std::vector<unsigned long> px = pixels_in(d, w, 93, 249, 14, 8);
-                           return std::any_of(px.begin(), px.end(), [](unsigned long c) { return (c & 0x808080) == 0; });
-                       };
-                       click_at(d, w, 100, 270); // the table's last row
-                       press_key(d, XK_End);
-                       for (KeySym k : {XK_x, XK_y, XK_z}) press_key(d, k);
-                       ASSERT_TRUE(wait_until(typed)) << "the typed text does not show";
-                       ask_to_close(d, w);
-                       ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question";
-                       press_key(d, XK_Escape);
-                       ASSERT_TRUE(wait_for_window_count(d, 1)) << "the question stays";
-                       // A window that went with the changes would not ask again below.
-                       EXPECT_EQ(find_shell_window(d), w) << "the window went with the changes";
-                       ask_to_close(d, w);
-                       ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question the second time";
-                       press_key(d, XK_Return); // Yes: the changes go, and the window
-                   });
+    for (const bool by_link : {false, true}) {
+        SCOPED_TRACE(by_link ? "reached by its link" : "opened as it is");
+        const std::string page = std::string(SAMPLES_DIR) + (by_link ? "/richtext/index.htm" : "/richtext/table.htm");
+        open_and_close("richtext tables", ZELTO_PATH, page.c_str(), {{700, 600, 0xf3f3f3}}, [&](Display* d, Window w) {
+            if (by_link) {
+                ASSERT_TRUE(wait_until([&] { return window_title(d, w) == "Rich text"; }));
+                click_at(d, w, 60, 433); // "Editing tables"
+            }
+            ASSERT_TRUE(wait_until([&] { return window_title(d, w) == "Rich text: tables"; })) << "not on the table page";
+            ASSERT_TRUE(wait_for_pixel(d, w, 200, 350, 0xffffff)) << "the table page is not drawn";
+            // The typed "yz" shows after "icon.png" in the last row, where
+            // the cell was blank: the keys were handled. A close request
+            // sent sooner may reach the program before them (the page
+            // still changes on its own then, so no other change tells).
+            auto typed = [&] {
+                const std::vector<unsigned long> px = pixels_in(d, w, 93, 249, 14, 8);
+                return std::any_of(px.begin(), px.end(), [](unsigned long c) { return (c & 0x808080) == 0; });
+            };
+            click_at(d, w, 100, 270); // the table's last row
+            press_key(d, XK_End);
+            for (KeySym k : {XK_x, XK_y, XK_z}) press_key(d, k);
+            ASSERT_TRUE(wait_until(typed)) << "the typed text does not show";
+            ask_to_close(d, w);
+            ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question";
+            press_key(d, XK_Escape);
+            ASSERT_TRUE(wait_for_window_count(d, 1)) << "the question stays";
+            // A window that went with the changes would not ask again below.
+            EXPECT_EQ(find_shell_window(d), w) << "the window went with the changes";
+            ask_to_close(d, w);
+            ASSERT_TRUE(wait_for_window_count(d, 2)) << "no question the second time";
+            press_key(d, XK_Return); // Yes: the changes go, and the window
+        });
+    }
 }
 
 // The process title a window-less script reads is the command that started it.
