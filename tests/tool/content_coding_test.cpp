@@ -60,6 +60,7 @@ content_decoder::result decode(const char* codings, const std::string& body, siz
 TEST(content_coding, every_form_decodes_in_any_pieces) {
     const std::string text = coding_samples::text(150000);
     const std::string half1 = text.substr(0, 70001), half2 = text.substr(70001);
+    const std::string z = encoded("zstd", text);
     const struct {
         const char* codings;
         std::string body;
@@ -78,6 +79,9 @@ TEST(content_coding, every_form_decodes_in_any_pieces) {
         {"gzip, gzip", encoded("gzip", encoded("gzip", text))},
         {"deflate, br", encoded("br", encoded("zlib", text))},
         {"identity, zstd ,gzip", encoded("gzip", encoded("zstd", text))},
+        // Between the members the inner zstd is asked again and again with
+        // nothing new: more than libzstd takes from a caller that is stuck.
+        {"zstd, gzip", encoded("gzip", z.substr(0, z.size() / 2)) + encoded("gzip", z.substr(z.size() / 2))},
     };
     for (const auto& c : cases) {
         for (size_t piece : {size_t(1), size_t(7), size_t(4096), c.body.size()}) {
