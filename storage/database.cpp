@@ -70,7 +70,7 @@ void dbDatabase::throwException(int code, const char* message)
 void dbDatabase::throwIOFailure(const char* message, int code, bool sync)
 {
     failed = true;
-    noRoom = !sync && (code == ENOSPC || code == EDQUOT);
+    noRoom = !sync && (code == ENOSPC || code == EDQUOT || code == EFBIG); // a full disk, a quota, a size limit
     if (code == 0)
         throwException(3, message);
     char cause[256];

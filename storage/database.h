@@ -168,7 +168,8 @@ public:
     bool opened = false;
     bool modified = false;
     bool failed = false;
-    // The failure was a write refused for lack of room: nothing of it reached
+    // The failure was a write refused for lack of room (a full disk, a quota,
+    // the process's file size limit): nothing of it reached
     // the file, and the commit may be undone and tried again. A failed sync
     // is never tried again: the system may have dropped the pages it could
     // not write, and a later sync would report them written.
