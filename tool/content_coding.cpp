@@ -148,10 +148,11 @@ public:
         wrote = 0;
         if (!d) return broken;
         // With no input zstd has nothing to give unless the last call filled
-        // its room. It is not asked then: it takes a run of calls that move
-        // nothing for a stuck caller and fails the stream, and a coding
-        // under another is asked each time the outer one has nothing yet.
-        if (in.length == 0 && !room_filled) return last && frame_done ? ended : hungry;
+        // its room before the frame's end. It is not asked then: it takes a
+        // run of calls that move nothing for a stuck caller and fails the
+        // stream, and a coding under another is asked each time the outer
+        // one has nothing yet.
+        if (in.length == 0 && (frame_done || !room_filled)) return last && frame_done ? ended : hungry;
         ZSTD_inBuffer ib{in.start, in.length, 0};
         ZSTD_outBuffer ob{to, room, 0};
         size_t r = ZSTD_decompressStream(d, &ob, &ib);
