@@ -1389,6 +1389,9 @@ TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) 
          }, true},
         {"the first character deleted", [&] { select(0, 0), run(u"edit:delete-next"); }, true},
         {"undo and redo", [&] { ctl->undo(*w), ctl->undo(*w), ctl->redo(*w); }, true},
+        {"a paragraph that starts with a combining mark", [&] {
+             select(300, 300), ctl->paste(*w, tool::wchars(u"\n\u0301first words of a paragraph that wraps\n\u0301"));
+         }, true},
         {"two edits before a layout", [&] {
              w->set_focus(nullptr, 0, false);
              laid_out(*w, *t);
@@ -1399,7 +1402,7 @@ TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) 
          }, true},
     };
     laid_out(*w, *t);
-    for (const step& s : steps) {
+    auto check = [&](const step& s) {
         SCOPED_TRACE(s.what);
         const uint64_t shaped = html::text_block::flows_set_up;
         s.edit();
@@ -1408,7 +1411,9 @@ TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) 
         html::text_block::drop_content_layout(*w, *t);
         t->drop_minmax_dim();
         EXPECT_EQ(edited, laid_out(*w, *t));
-    }
+    };
+    for (const step& s : steps) check(s);
+    check({"the whole text deleted", [&] { select(0, int(ctl->chars().length)), run(u"edit:delete-prev"); }, true});
 }
 
 } // namespace textarea_test
