@@ -123,7 +123,7 @@ private:
         uint32_t item_start = s, item_script = 0;
         uint16_t item_level = 0;
         gool::font* item_font = nullptr;
-        bool after_space = false;
+        bool after_space = false, after_line_end = false;
         for (uint32_t p = s; p < e && !cut;) {
             uint32_t units;
             unsigned cp = code_point_at(text, p, units);
@@ -132,7 +132,12 @@ private:
             bool space = is_space_separator(cp);
             gool::font* f = font_for(cp, space, rf, item_font);
             uint32_t len = p - item_start;
-            bool cut = len && (level != item_level || f != item_font ||
+            // A mark (or a joiner) after a line end starts an item: shaped
+            // with the line end it would join its cluster, and the line could
+            // not break there; an edit shapes that paragraph alone, so both
+            // give the same lines.
+            const bool joins_line_end = after_line_end && cp >= 0x300 && follows_previous_font(cp);
+            bool cut = len && (level != item_level || f != item_font || joins_line_end ||
                                (script && item_script && script != item_script) ||
                                (len >= max_item_chars && after_space) || len >= 2 * max_item_chars);
             if (cut) {
@@ -143,6 +148,7 @@ private:
             if (p == item_start) item_level = level, item_font = f;
             if (script && !item_script) item_script = script;
             after_space = space;
+            after_line_end = cp == u'\n' || (cp == u'\r' && !(p + 1 < e && text[p + 1] == u'\n'));
             p += units;
         }
         if (e > item_start && !cut) shape_item(item_start, e - item_start, item_font, base, item_level, item_script);

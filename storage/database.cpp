@@ -4,6 +4,7 @@
 #include "storage/hashtable.h"
 #include "storage/object_store.h"
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
@@ -15,6 +16,8 @@
 namespace {
 const char* const not_opened = "Database not opened";
 const char* const failed_text = "Database stopped after a failed write; reopen it to recover the last commit";
+const char* const unknown_text =
+    "Database stopped while a commit was written; reopen it to learn whether the file holds that commit or the one before";
 const uint32_t max_index_entries = 1u << 29; // a free-list link keeps the identifier in entry >> 3
 
 size_t page_round(size_t bytes) { return (bytes + dbPageSize - 1) & ~(dbPageSize - 1); }
@@ -64,10 +67,10 @@ void dbDatabase::throwException(int code, const char* message)
     throw dbException(code, message);
 }
 
-void dbDatabase::throwIOFailure(const char* message, int code)
+void dbDatabase::throwIOFailure(const char* message, int code, bool sync)
 {
     failed = true;
-    writeFailed = true;
+    noRoom = !sync && (code == ENOSPC || code == EDQUOT || code == EFBIG); // a full disk, a quota, a size limit
     if (code == 0)
         throwException(3, message);
     char cause[256];
@@ -84,7 +87,7 @@ bool dbDatabase::canModify()
     if (!opened)
         handleError(1, not_opened);
     else if (failed)
-        handleError(3, failed_text);
+        handleError(3, switchFailed ? unknown_text : failed_text);
     else if (readOnly)
         handleError(3, "Database is opened read only");
     return opened && !failed && !readOnly;
@@ -165,7 +168,7 @@ void dbDatabase::clearDirtyPagesMap()
 
 bool dbDatabase::openFile(int attributes)
 {
-    opened = modified = failed = gcDone = gcRequested = false;
+    opened = modified = failed = switchFailed = noRoom = gcDone = gcRequested = false;
     appendHint = {};
     clearDirtyPagesMap();
     reservedChain = nullptr;
@@ -383,7 +386,7 @@ void dbDatabase::writeHeader(const char* message)
 void dbDatabase::flushFile(const char* message)
 {
     if (int rc = file->flush(); rc != 0)
-        throwIOFailure(message, rc);
+        throwIOFailure(message, rc, true);
 }
 
 void dbDatabase::close()
@@ -594,10 +597,13 @@ void dbDatabase::setDirty()
             writeHeader("Failed to write header to the file");
             pool.flush();
         } catch (dbException&) {
-            // Nothing has changed yet, in the file or here: the database
-            // goes on, and its next change writes the mark again.
-            header->dirty = 0;
-            failed = writeFailed = false;
+            // Nothing has changed yet, in the file or here: after a write
+            // refused for room the database goes on, and its next change
+            // writes the mark again. A failed sync stops it.
+            if (noRoom) {
+                header->dirty = 0;
+                failed = noRoom = false;
+            }
             throw;
         }
     }
@@ -763,7 +769,7 @@ void dbDatabase::commitTransaction()
     std::vector<uint8_t> savedHeader(reinterpret_cast<uint8_t*>(header), reinterpret_cast<uint8_t*>(header) + dbPageSize);
     int64_t savedDelta = allocatedDelta;
     bool savedRequest = gcRequested, switched = false;
-    writeFailed = false;
+    noRoom = false;
     pool.keepJournal();
     try {
         int c = curr, w = 1 - curr;
@@ -846,9 +852,11 @@ void dbDatabase::commitTransaction()
         releasingSpace = false;
         // Once the switching header may have reached the file, which state
         // the file holds is unknown: the database stops.
-        // Only a write that failed is undone: damage found on the way would
-        // stop the same commit again.
-        failed = switched || !writeFailed || !undoCommit(savedHeader.data(), savedDelta, savedRequest);
+        // Only a write refused for room is undone: damage found on the way
+        // would stop the same commit again, and after a failed sync the
+        // pages written before it may be gone whatever a later sync says.
+        failed = switched || !noRoom || !undoCommit(savedHeader.data(), savedDelta, savedRequest);
+        switchFailed = switched;
         if (failed)
             pool.dropJournal();
         throw;

@@ -70,6 +70,8 @@ public:
 
     bool isOpened() const { return opened; }
     bool isFailed() const { return failed; }
+    // Stopped during the switch to a new state: the file holds that commit or the one before.
+    bool isOutcomeUnknown() const { return switchFailed; }
 
     // Reports to the error handler, or to standard error as "Error %d: %s\n".
     void handleError(int code, const char* message);
@@ -77,7 +79,7 @@ public:
     // A failed write or sync: marks the database failed, reports, throws.
     // With the system's error code, the message goes on with its text and
     // the file's name ("...: No space left on device (/path/db)").
-    [[noreturn]] void throwIOFailure(const char* message, int code = 0);
+    [[noreturn]] void throwIOFailure(const char* message, int code = 0, bool sync = false);
 
     // ---- internals for the B-tree, the object store and the collector; the
     // caller holds the mutex.
@@ -166,7 +168,16 @@ public:
     bool opened = false;
     bool modified = false;
     bool failed = false;
-    bool writeFailed = false; // the failure was a write or a sync of the file
+    // The failure was a write refused for lack of room (a full disk, a quota,
+    // the process's file size limit): nothing of it reached
+    // the file, and the commit may be undone and tried again. A failed sync
+    // is never tried again: the system may have dropped the pages it could
+    // not write, and a later sync would report them written.
+    bool noRoom = false;
+    // Stopped once the header that switches to the new state may have
+    // reached the file: which commit the file holds is known only when it
+    // is opened again.
+    bool switchFailed = false;
     bool readOnly = false;
     hashtable* classOidHash;
     hashtable* classSigHash;

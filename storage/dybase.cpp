@@ -114,6 +114,11 @@ int dybase_is_stopped(dybase_storage_t storage)
     return database(storage)->isFailed() ? 1 : 0;
 }
 
+int dybase_is_outcome_unknown(dybase_storage_t storage)
+{
+    return database(storage)->isOutcomeUnknown() ? 1 : 0;
+}
+
 void dybase_reachable(dybase_storage_t storage, const dybase_oid_t* oids, int n, char* reached)
 {
     std::fill(reached, reached + n, 1);

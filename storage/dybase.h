@@ -40,6 +40,9 @@ void dybase_gc(dybase_storage_t storage);
 // and a new open recovers its last commit. A commit that could not write
 // and was undone leaves it going.
 int dybase_is_stopped(dybase_storage_t storage);
+// Non-zero when it stopped while a commit switched to its new state: the
+// file holds that commit or the one before, which a new open tells.
+int dybase_is_outcome_unknown(dybase_storage_t storage);
 // Sets reached[i] to 1 when the uncommitted root reaches oids[i], else 0.
 // A failure sets them all.
 void dybase_reachable(dybase_storage_t storage, const dybase_oid_t* oids, int n, char* reached);

@@ -55,11 +55,11 @@ void dbPagePool::close()
     waiting.clear();
 }
 
-void dbPagePool::fail(const char* message, bool ioWrite, int code)
+void dbPagePool::fail(const char* message, bool ioWrite, int code, bool sync)
 {
     if (db) {
         if (ioWrite)
-            db->throwIOFailure(message, code);
+            db->throwIOFailure(message, code, sync);
         db->throwException(3, message);
     }
     throw dbException(3, message);
@@ -293,7 +293,7 @@ void dbPagePool::flush()
         nDirtyPages = 0;
     }
     if (int rc = file->flush(); rc != 0)
-        fail("Failed to flush pages pool", true, rc);
+        fail("Failed to flush pages pool", true, rc, true);
 }
 
 // ---- record pins

@@ -155,7 +155,9 @@ private:
     }
     void pageOut(uint32_t i); // a dirty page about to be reused
     void keepInJournal(uint32_t i);
-    [[noreturn]] void fail(const char* message, bool ioWrite, int code = 0);
+    // A failed write or sync (ioWrite) goes to the database, which stops or
+    // may undo the commit; `sync` tells a failed sync from a failed write.
+    [[noreturn]] void fail(const char* message, bool ioWrite, int code = 0, bool sync = false);
 
     dbFile* file = nullptr;
     dbDatabase* db;

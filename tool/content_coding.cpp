@@ -147,13 +147,19 @@ public:
     step_result step(bytes& in, bool last, unsigned char* to, size_t room, size_t& wrote) override {
         wrote = 0;
         if (!d) return broken;
-        if (in.length == 0 && last && frame_done) return ended;
+        // With no input zstd has nothing to give unless the last call filled
+        // its room before the frame's end. It is not asked then: it takes a
+        // run of calls that move nothing for a stuck caller and fails the
+        // stream, and a coding under another is asked each time the outer
+        // one has nothing yet.
+        if (in.length == 0 && (frame_done || !room_filled)) return last && frame_done ? ended : hungry;
         ZSTD_inBuffer ib{in.start, in.length, 0};
         ZSTD_outBuffer ob{to, room, 0};
         size_t r = ZSTD_decompressStream(d, &ob, &ib);
         if (ZSTD_isError(r)) return broken;
         in = in.sub(ib.pos);
         wrote = ob.pos;
+        room_filled = room && ob.pos == room;
         if (!ib.pos && !ob.pos) return hungry;
         // A frame is whole once a call that moved something answers 0.
         frame_done = r == 0;
@@ -163,6 +169,7 @@ public:
 private:
     ZSTD_DStream* d;
     bool frame_done = false;
+    bool room_filled = false; // the last call filled its room: it may hold more to give
 };
 
 bool is_space(char c) { return c == ' ' || c == '\t'; }

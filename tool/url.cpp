@@ -82,8 +82,8 @@ bool is_safe_url_char(unsigned c) { return c < 128 && (is_alnum(c) || in_set(c, 
 bool is_safe_file_url_char(unsigned c) { return c < 128 && (is_alnum(c) || in_set(c, "/#:-._~()[]!,")); }
 
 // Splits "path?query#fragment". The fragment is taken first, so a "?" after the
-// "#" belongs to the fragment; `with_query` false keeps a "?" in the path
-// (file paths may hold one).
+// "#" belongs to the fragment; `with_query` false keeps a "?" in the path (a
+// drive-letter path is a file path, which may hold one).
 static void split_tail(url& u, chars s, bool with_query, bool set_path) {
     int hash = s.index_of('#');
     if (hash >= 0) {
@@ -147,7 +147,8 @@ bool url::parse(chars text) {
             // 'file://///server/share' names '//server/share'.
             if (s.length >= 3 && s[0] == '/' && s[1] == '/' && s[2] == '/' && (s.length == 3 || s[3] != '/'))
                 s.prune(1);
-            split_tail(*this, s, false, true);
+            // A "?" in a file's name is written "%3F": a bare one starts the query.
+            split_tail(*this, s, true, true);
         } else {
             // The authority ends at the path, the query or the fragment.
             size_t end = 0;
@@ -441,6 +442,9 @@ string url::path_to_file_url(chars path) {
 string url::path_to_file_url(wchars path) { return path_to_file_url(string(path).chars()); }
 
 static ustring file_url_path(chars text, bool localhost_rule) {
+    // The query names no part of the file ("page.htm?0" is page.htm).
+    if (int q = text.index_of('?'); q >= 0 && (starts_with(text, "file://") || starts_with(text, "home://")))
+        text = text.sub(0, size_t(q));
     if (localhost_rule && starts_with(text, "file://localhost/")) return real_path(url::unescape(text.sub(16)));
     if (starts_with(text, "file://")) return real_path(url::unescape(text.sub(7)));
     if (starts_with(text, "home://")) return real_path(get_home_dir(url::unescape(text.sub(7))));

@@ -159,6 +159,7 @@ style_bag* style_bag::of(eom_asset_t* asset) {
 style_bag::~style_bag() {
     clear();
     attributes.clear();
+    later_sibling_attributes.clear();
     key_frames.clear();
     mixins.clear();
     constants.clear();
@@ -401,9 +402,18 @@ void style_bag::add_rule(const tool::string& origin_key, style_def* rule,
     rule->level = level;
     rules.push(tool::handle<style_def>(rule));
     rules_changed();
-    for (const style_def* c = rule; c; c = c->prev.get())
-        for (int i = c->attr_conditions.size() - 1; i >= 0; --i)
+    bool left_of_tilde = false;
+    for (const style_def* c = rule; c; c = c->prev.get()) {
+        left_of_tilde = left_of_tilde || c->sibling_combinator == 2;
+        for (int i = c->attr_conditions.size() - 1; i >= 0; --i) {
             attributes(c->attr_conditions[i].attr) = true;
+            if (left_of_tilde) later_sibling_attributes(c->attr_conditions[i].attr) = true;
+        }
+        if (left_of_tilde)
+            for (const style_def* n = c->negations.get(); n; n = n->prev.get())
+                for (int i = n->attr_conditions.size() - 1; i >= 0; --i)
+                    later_sibling_attributes(n->attr_conditions[i].attr) = true;
+    }
 }
 
 namespace {

@@ -125,6 +125,9 @@ public:
     tool::hash_table<tool::ustring, tool::handle<mixin>> mixins;
     tool::hash_table<tool::ustring, tool::handle<html::keyframes>> key_frames;
     tool::hash_table<unsigned, bool> attributes{32};
+    // Attributes tested left of a '~': a change on one element can change
+    // the match of any sibling after it, not only the next.
+    tool::hash_table<unsigned, bool> later_sibling_attributes{4};
 
 private:
     struct rule_index;

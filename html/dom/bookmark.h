@@ -79,6 +79,30 @@ struct bookmark {
     bool is_inside(const element* el) const;
 };
 
+// Notices when a walk of caret steps comes back to a position it passed,
+// so that steps that go round in a cycle (visual steps over text of both
+// directions can) end the walk. Brent's method: each position is compared
+// with a mark, which moves to the current position after a number of steps
+// that doubles; a cycle is seen within a few of its rounds, at no cost per
+// step but a comparison.
+struct step_cycle {
+    bookmark mark;
+    int span = 1, taken = 0;
+
+    explicit step_cycle(const bookmark& from) : mark(from) {}
+    // True when the walk reached b before (the position it steps to next
+    // is then one it already took).
+    bool repeats(const bookmark& b) {
+        if (b == mark) return true;
+        if (++taken == span) {
+            mark = b;
+            span *= 2;
+            taken = 0;
+        }
+        return false;
+    }
+};
+
 // A bookmark kept as its node path below a root: no node references.
 struct bookmark_p {
     tool::array<int> path;

@@ -19,11 +19,39 @@ namespace {
 
 bool is_null_style(const style* s) { return !s || s == element::null_style(); }
 
+// Found in the bag or in the bags nested in it, tested left of a '~'.
+bool bag_reads_from_later_siblings(const style_bag* bag, unsigned name) {
+    if (!bag) return false;
+    if (bag->later_sibling_attributes.exists(name)) return true;
+    const auto& sets = bag->named_sets.elements();
+    for (int i = sets.size() - 1; i >= 0; --i)
+        if (bag_reads_from_later_siblings(sets[i].get(), name)) return true;
+    return false;
+}
+
+// Drops the styles of the siblings after the element whose selectors may
+// read the attribute: the next one through '+' (or '~'), and every later
+// one when a '~' rule tests it.
+void drop_later_sibling_styles(element& el, unsigned name, view* v, bool removal) {
+    element* next = el.next_sibling_element();
+    if (!next) return;
+    if (!is_null_style(next->style.get())) {
+        next->drop_styles(v);
+        if (removal) next->get_style_no_cache(*v, nullptr);
+    }
+    const document* d = el.doc();
+    if (!bag_reads_from_later_siblings(d ? d->get_style_bag() : nullptr, name) &&
+        !bag_reads_from_later_siblings(application::stock_styles(), name))
+        return;
+    for (element* e = next->next_sibling_element(); e; e = e->next_sibling_element())
+        if (!is_null_style(e->style.get())) e->drop_styles(v);
+}
+
 // Restyles after an attribute change that style rules may depend on: the
-// element (its subtree when deep) and the next sibling, whose selectors may
-// read this one. Inside a batch (mutator_rq refusing) nothing is queued: the
-// batch restyles the element when it ends, but not its subtree nor its next
-// sibling, whose styles are dropped here.
+// element (its subtree when deep) and the siblings after it whose selectors
+// may read this one. Inside a batch (mutator_rq refusing) nothing is queued:
+// the batch restyles the element when it ends, but not its subtree nor its
+// later siblings, whose styles are dropped here.
 // An element outside any document (made by script, not yet inserted) has
 // no style or layout to drop: it is styled when it joins one.
 void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
@@ -36,8 +64,7 @@ void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
         if (!v) return;
     } else if (!v->mutator_rq(&el, 4)) {
         if (deep) el.drop_layout_tree(v, true);
-        if (element* next = el.next_sibling_element())
-            if (!is_null_style(next->style.get())) next->drop_styles(v);
+        drop_later_sibling_styles(el, name, v, false);
         return;
     }
     element* t = el.text_container(true);
@@ -53,11 +80,7 @@ void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
     else
         el.drop_styles(v);
     v->add_to_update(t, relayout ? CHANGE_MODEL : CHANGE_REDRAW);
-    if (element* next = el.next_sibling_element())
-        if (!is_null_style(next->style.get())) {
-            next->drop_styles(v);
-            if (removal) next->get_style_no_cache(*v, nullptr);
-        }
+    drop_later_sibling_styles(el, name, v, removal);
 }
 
 // Found in the bag or, last first, in the bags nested in it.

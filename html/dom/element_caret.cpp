@@ -240,7 +240,8 @@ bookmark edge_caret_pos(view& v, const element& el, bool first) {
     bookmark edge = first ? el.start_pos() : el.end_pos();
     if (el.is_atomic_box()) return edge;
     bookmark b = edge;
-    while (el.advance(v, b, first ? ADVANCE_NEXT : ADVANCE_PREV, {}))
+    step_cycle seen(b);
+    while (el.advance(v, b, first ? ADVANCE_NEXT : ADVANCE_PREV, {}) && !seen.repeats(b))
         if (b.node && is_set(b) && b.node->is_connected() && b.node->element_of() && b.node->is_caret_pos(v, b)) {
             // A step forward lands after a character: from a collapsed leading
             // space it passes the letter after it too. The position before
@@ -281,13 +282,15 @@ struct mover {
     bool ok(const bookmark& b) const { return usable(b) && inside(b, &root); }
 
     // Steps a copy of b until `accept` takes a position; false when a step
-    // does not move or leaves the usable positions inside the root.
+    // does not move, comes back to where it was or leaves the usable
+    // positions inside the root.
     template <class Accept>
     bool search(bookmark& b, ADVANCE_DIR dir, Accept accept) const {
         bookmark c = b;
+        step_cycle seen(c);
         for (;;) {
             bookmark before = c;
-            if (!c.advance_caret_pos(v, dir) || c == before || !ok(c)) return false;
+            if (!c.advance_caret_pos(v, dir) || c == before || !ok(c) || seen.repeats(c)) return false;
             if (!same_caret_position(c, b) && accept(c)) {
                 b = c;
                 return true;
@@ -300,13 +303,14 @@ struct mover {
     bool to_edge(bookmark& b, bool first) const {
         bookmark start = first ? root.start_caret_pos(v) : root.end_caret_pos(v);
         bookmark c = start;
+        step_cycle seen(c);
         while (c.node && is_set(c) && c.node->is_connected() && c.node->element_of() && inside(c, &root)) {
             if (usable(c) && c.node->is_char_pos(v, c)) {
                 b = c;
                 return true;
             }
             bookmark before = c;
-            if (!c.advance_caret_pos(v, first ? ADVANCE_NEXT : ADVANCE_PREV) || c == before) break;
+            if (!c.advance_caret_pos(v, first ? ADVANCE_NEXT : ADVANCE_PREV) || c == before || seen.repeats(c)) break;
         }
         if (!start.node || !is_set(start) || !start.node->is_connected() || !start.node->element_of()) return false;
         b = start;
@@ -335,9 +339,12 @@ struct mover {
         if (!block) return false;
         const ADVANCE_DIR dir = right ? ADVANCE_RIGHT : ADVANCE_LEFT;
         if (!b.advance_caret_pos(v, dir)) return false;
+        step_cycle seen(b);
         for (;;) {
             bookmark c = b;
-            if (!c.advance_caret_pos(v, dir) || c == b || !ok(c) || c.node->text_block_of() != block) break;
+            if (!c.advance_caret_pos(v, dir) || c == b || !ok(c) || c.node->text_block_of() != block ||
+                seen.repeats(c))
+                break;
             if (c.node->is_element() && c.node->is_start_pos(c) &&
                 static_cast<element*>(c.node.get())->is_inline_block_element(v)) {
                 if (right || c.node->belongs_to(&root, false)) b = c;

@@ -142,11 +142,14 @@ bool inline_content_box(view& v, const element& el, recti& out) {
         }
         if (!n.is_text()) return;
         bookmark b = n.start_caret_pos(v);
-        for (int guard = 0; guard < 1 << 20; ++guard) {
+        step_cycle seen(b);
+        for (;;) {
             caret_metrics m;
             if (b.get_caret_metrics(v, m, false)) r |= m.box;
             bookmark next = b;
-            if (!n.advance_caret_pos(v, next, ADVANCE_NEXT, nullptr) || next.node.get() != &n || next == b) break;
+            if (!n.advance_caret_pos(v, next, ADVANCE_NEXT, nullptr) || next.node.get() != &n || next == b ||
+                seen.repeats(next))
+                break;
             b = next;
         }
     };

@@ -351,6 +351,11 @@ style* element::style_shared_with(element& other, document* ids_of, bool placed_
         their_id = &theirs;
     }
     if (st->private_flag) return nullptr;
+    // The states read from the tree (:empty, children, focusable...) are no
+    // stored bits: those the sibling's rules tested must answer alike here,
+    // and this element depends on them as the sibling does.
+    if (const uint64_t tested = sib->state_dependencies)
+        if ((get_state() ^ sib->get_state()) & tested) return nullptr;
     const style_set_holder* a = forced_style_set();
     const style_set_holder* b = sib->forced_style_set();
     if (a != b && !(a && b && a->bag == b->bag)) return nullptr;
@@ -358,6 +363,7 @@ style* element::style_shared_with(element& other, document* ids_of, bool placed_
     // the ids does not ask. Asked last: it looks the id up in two indexes.
     if (their_id && (a || b || !st->style_set.is_empty() || !id_untested(ids_of, their_id->value.chars())))
         return nullptr;
+    state_dependencies |= sib->state_dependencies;
     return st;
 }
 

@@ -308,7 +308,9 @@ bool view::do_load_data(request* rq) {
     }
     if (u.protocol == "home") {
         if (local_denied) return deny();
-        tool::ustring rel = tool::url::unescape(url.chars().sub(has(url.chars(), "home://") ? 7 : 5));
+        tool::chars named = url.chars().sub(has(url.chars(), "home://") ? 7 : 5);
+        if (int q = named.index_of('?'); q >= 0) named = named.sub(0, size_t(q)); // the query names no file
+        tool::ustring rel = tool::url::unescape(named);
         tool::ustring full = tool::get_home_dir(rel);
         if (!home_path_allowed(rel) || !home_file_inside(full)) {
             rq->status = 404;

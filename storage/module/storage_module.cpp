@@ -1002,7 +1002,12 @@ void throw_write_failure(storage* s) {
         // Every later call meets the stopped database: the write that
         // stopped it stays the cause named.
         if (s->stopped_by.empty()) s->stopped_by = db_write_error.empty() ? m : db_write_error;
-        m = s->stopped_by + "; the storage stopped: the file keeps its last commit; close the storage and open it again to go on from there";
+        m = s->stopped_by + (dybase_is_outcome_unknown(s->db)
+                                 ? "; the storage stopped while the commit was written: the file holds it or the last "
+                                   "commit before it, which opening it again tells; close the storage and open it again "
+                                   "to go on from there"
+                                 : "; the storage stopped: the file keeps its last commit; close the storage and open it "
+                                   "again to go on from there");
     } else {
         m += "; nothing was committed: the file keeps its last commit, and the changes wait for the next commit";
     }
@@ -1529,6 +1534,7 @@ JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*)
     if (s->committing) return JS_ThrowTypeError(ctx, "storage is being committed");
     bool ok = !s->writable || commit(s, true);
     if (!ok) dybase_rollback(s->db);
+    const bool unknown = !ok && dybase_is_outcome_unknown(s->db);
     drop_iterators(s);
     dybase_close(s->db);
     s->db = nullptr;
@@ -1536,7 +1542,10 @@ JSValue storage_close(JSContext* ctx, JSValueConst this_val, int, JSValueConst*)
     // Closed all the same, with what the last commit kept: the script
     // learns what stopped the rest.
     if (!ok && JS_HasException(ctx)) {
-        add_to_message(ctx, "; ", "closed with the last commit's state, the changes since were not kept", "");
+        add_to_message(ctx, "; ",
+                       unknown ? "closed with the commit that stopped it or the one before, the changes since were not kept"
+                               : "closed with the last commit's state, the changes since were not kept",
+                       "");
         return JS_EXCEPTION;
     }
     return JS_NewBool(ctx, ok);

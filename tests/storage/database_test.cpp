@@ -3,6 +3,7 @@
 #include "storage_fixture.h"
 #include <fcntl.h>
 #include <fstream>
+#include <sstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -258,16 +259,21 @@ TEST_F(StorageDatabase, DirtyMarkIsDurableBeforeTheFirstChange)
     EXPECT_GT(disk->syncs, syncs);
     db.close();
     EXPECT_EQ(u32_at(disk->durable, 4), 0u);
-    // When the mark cannot be written, the change fails and nothing else:
-    // the next one writes the mark.
+    // When the disk has no room for the mark, the change fails and nothing
+    // else: the next one writes the mark.
     ASSERT_TRUE(db.open(new memory_file(disk)));
-    for (int op : { 1, 2 }) { // the header's write, its sync
-        disk->full_at = disk->ops + op;
-        EXPECT_THROW(store(db, make_record(200, 3)), dbException) << op;
-        EXPECT_FALSE(db.isFailed()) << op;
-    }
+    disk->full_at = disk->ops + 1; // the header's write
+    EXPECT_THROW(store(db, make_record(200, 3)), dbException);
+    EXPECT_FALSE(db.isFailed());
     db.setRoot(store(db, make_record(200, 4)));
     EXPECT_EQ(u32_at(disk->durable, 4), 1u);
+    db.close();
+    EXPECT_EQ(reopened(disk->current).second, make_record(200, 4));
+    // A sync of the mark that fails stops the database, which keeps its last commit.
+    ASSERT_TRUE(db.open(new memory_file(disk)));
+    disk->full_at = disk->ops + 2;
+    EXPECT_THROW(store(db, make_record(200, 5)), dbException);
+    EXPECT_TRUE(db.isFailed());
     db.close();
     EXPECT_EQ(reopened(disk->current).second, make_record(200, 4));
 }
@@ -424,14 +430,28 @@ struct pending_commit {
     }
 };
 
+// The kinds of a commit's writes and syncs, in order: "w<offset>" or "sync".
+std::vector<std::string> commit_op_kinds()
+{
+    pending_commit p;
+    size_t from = p.disk->trace.size();
+    p.commit_ops();
+    std::vector<std::string> kinds;
+    std::istringstream in(p.disk->trace.substr(from));
+    for (std::string op; in >> op;)
+        kinds.push_back(op);
+    return kinds;
+}
+
 // Each write or sync of a commit in turn fails as on a full disk. Before the
-// header that switches to the new state, the commit is undone: the file
-// keeps its last commit, the database goes on, and the same changes commit
-// once there is room. A failure at the switch stops the database, and the
-// file holds one whole state.
+// header that switches to the new state, a write is undone: the file keeps
+// its last commit, the database goes on, and the same changes commit once
+// there is room. A failed sync, and a failure at the switch, stop the
+// database, and the file holds one whole state.
 TEST_F(StorageDatabase, ACommitThatCannotWriteIsUndoneAndCommittedLater)
 {
-    int ops = pending_commit().commit_ops();
+    const std::vector<std::string> kinds = commit_op_kinds();
+    int ops = int(kinds.size());
     ASSERT_GT(ops, 3);
     for (int k = 1; k <= ops; k++) {
         pending_commit p;
@@ -443,8 +463,15 @@ TEST_F(StorageDatabase, ACommitThatCannotWriteIsUndoneAndCommittedLater)
         auto old = std::make_pair(p.a, make_record(100, 1)), changed = std::make_pair(p.b, make_record(5000, 2));
         if (k >= ops - 1) { // the switching header and its sync
             EXPECT_TRUE(p.db->isFailed()) << k;
+            EXPECT_TRUE(p.db->isOutcomeUnknown()) << k;
             auto held = reopened(p.disk->current);
             EXPECT_TRUE(held == old || held == changed) << k;
+            continue;
+        }
+        if (kinds[size_t(k - 1)] == "sync") {
+            EXPECT_TRUE(p.db->isFailed()) << k;
+            EXPECT_FALSE(p.db->isOutcomeUnknown()) << k;
+            EXPECT_EQ(reopened(p.disk->current), old) << k;
             continue;
         }
         EXPECT_FALSE(p.db->isFailed()) << k;
@@ -546,6 +573,51 @@ TEST_F(StorageDatabase, FailedWritesStopTheDatabase)
     EXPECT_EQ(disk->writes.size(), writes); // nothing written after the failure
     auto held = reopened(disk->current);
     EXPECT_TRUE(held == std::make_pair(p.a, make_record(100, 1)) || held == std::make_pair(p.b, make_record(5000, 2)));
+}
+
+// A sync that fails may have lost the pages it was to make sure of, and a
+// sync tried again would say they are written: after one the database
+// stops, refuses every change with code 3 and writes nothing more. The file
+// keeps its last commit, or, when the sync after the switching header
+// failed, holds one of the two states, which only a new open tells.
+TEST_F(StorageDatabase, AFailedSyncStopsTheDatabase)
+{
+    const std::vector<std::string> kinds = commit_op_kinds();
+    int stops = 0;
+    for (int k = 1; k <= int(kinds.size()); k++) {
+        if (kinds[size_t(k - 1)] != "sync")
+            continue;
+        SCOPED_TRACE(k);
+        ++stops;
+        pending_commit p;
+        error_log::entries().clear();
+        p.disk->lost_at = p.disk->ops + k;
+        EXPECT_THROW(p.db->commit(), dbException);
+        EXPECT_NE(error_log::last().find("Input/output error"), std::string::npos) << error_log::last();
+        ASSERT_TRUE(p.db->isFailed());
+        const bool at_switch = k == int(kinds.size());
+        EXPECT_EQ(p.db->isOutcomeUnknown(), at_switch);
+        size_t writes = p.disk->writes.size();
+        // Every later change is refused, the same commit tried again too.
+        error_log::entries().clear();
+        p.db->setRoot(p.a);
+        EXPECT_EQ(p.db->allocate(), 0u);
+        p.db->commit();
+        ASSERT_EQ(error_log::entries().size(), 3u);
+        for (const auto& e : error_log::entries())
+            EXPECT_EQ(e.first, 3) << e.second;
+        EXPECT_NE(error_log::last().find(at_switch ? "whether the file holds that commit" : "recover the last commit"),
+            std::string::npos) << error_log::last();
+        p.db->close();
+        EXPECT_EQ(p.disk->writes.size(), writes);
+        auto held = reopened(p.disk->current);
+        auto last = std::make_pair(p.a, make_record(100, 1)), tried = std::make_pair(p.b, make_record(5000, 2));
+        if (at_switch)
+            EXPECT_TRUE(held == last || held == tried);
+        else
+            EXPECT_EQ(held, last);
+    }
+    EXPECT_GE(stops, 2); // the sync of the pages and the one after the switch
 }
 
 TEST_F(StorageDatabase, ReadOnlyRefusesADirtyFile)

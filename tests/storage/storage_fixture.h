@@ -43,6 +43,7 @@ struct memory_disk {
     bool crashed = false;
     int full_at = 0;               // the op that fails alone, as on a full disk; 0 = none
     size_t room = SIZE_MAX;        // a write that would grow the disk beyond this fails as on a full disk
+    int lost_at = 0;               // the op that, if a sync, fails (EIO) and loses the writes since the last sync
 
     // The error of the next write or sync (of a write ending at end), or 0.
     int fail_next(size_t end = 0)
@@ -103,6 +104,13 @@ public:
     {
         if (int rc = disk->fail_next())
             return rc;
+        if (disk->ops == disk->lost_at) {
+            // As the system may: the pages it could not write are dropped,
+            // and a later sync reports nothing of them.
+            disk->current = disk->durable;
+            disk->pending.clear();
+            return EIO;
+        }
         disk->syncs++;
         disk->trace += "sync ";
         disk->durable = disk->current;

@@ -60,6 +60,7 @@ content_decoder::result decode(const char* codings, const std::string& body, siz
 TEST(content_coding, every_form_decodes_in_any_pieces) {
     const std::string text = coding_samples::text(150000);
     const std::string half1 = text.substr(0, 70001), half2 = text.substr(70001);
+    const std::string z = encoded("zstd", text);
     const struct {
         const char* codings;
         std::string body;
@@ -78,6 +79,9 @@ TEST(content_coding, every_form_decodes_in_any_pieces) {
         {"gzip, gzip", encoded("gzip", encoded("gzip", text))},
         {"deflate, br", encoded("br", encoded("zlib", text))},
         {"identity, zstd ,gzip", encoded("gzip", encoded("zstd", text))},
+        // Between the members the inner zstd is asked again and again with
+        // nothing new: more than libzstd takes from a caller that is stuck.
+        {"zstd, gzip", encoded("gzip", z.substr(0, z.size() / 2)) + encoded("gzip", z.substr(z.size() / 2))},
     };
     for (const auto& c : cases) {
         for (size_t piece : {size_t(1), size_t(7), size_t(4096), c.body.size()}) {
@@ -93,6 +97,26 @@ TEST(content_coding, every_form_decodes_in_any_pieces) {
             }
         }
     }
+}
+
+// Runs of a byte each fill every room zstd is given, its frame's last byte
+// too: the frame still ends, alone or under another coding.
+TEST(content_coding, zstd_filling_every_room_to_its_last_byte_ends) {
+    const std::string text = coding_samples::text(3000), z = encoded("zstd", text);
+    const struct {
+        const char* codings;
+        std::string body;
+    } cases[] = {
+        {"zstd", z},
+        {"zstd, deflate", encoded("zlib", z)},
+        {"zstd, gzip", encoded("gzip", z.substr(0, 100)) + encoded("gzip", z.substr(100))},
+    };
+    for (const auto& c : cases)
+        for (size_t piece : {size_t(1), size_t(7), c.body.size()}) {
+            std::string out;
+            EXPECT_EQ(decode(c.codings, c.body, piece, 1, out), content_decoder::end) << c.codings << " piece " << piece;
+            EXPECT_TRUE(out == text) << c.codings << " piece " << piece << ": " << out.size() << " bytes";
+        }
 }
 
 // What cannot be decoded says so: a coding it does not know (at once, naming

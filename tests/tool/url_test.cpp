@@ -21,6 +21,9 @@ TEST(url, parse_splits_components) {
         {"data:text/plain,a?b#c", "data", "", -1, "text/plain,a?b#c", "", "", "data:text/plain,a?b#c"},
         {"urn:isbn:123", "urn", "", 0, "isbn:123", "", "", "urn:isbn:123"},
         {"file:///tmp/a/b.htm", "file", "", 0, "/tmp/a/b.htm", "", "", "file:///tmp/a/b.htm"},
+        // a file URL's query and fragment are no part of the file's name
+        {"file:///tmp/a/b.htm?0#f", "file", "", 0, "/tmp/a/b.htm", "0", "f", "file:///tmp/a/b.htm?0#f"},
+        {"file:///tmp/a%3Fb.htm", "file", "", 0, "/tmp/a%3Fb.htm", "", "", "file:///tmp/a%3Fb.htm"},
         {"file://///server/share", "file", "", 0, "//server/share", "", "", "file:////server/share"},
         {"C:\\dir\\file.htm", "file", "", 0, "C:/dir/file.htm", "", "", "file:C:/dir/file.htm"},
         // the fragment is split off before the query
@@ -173,6 +176,8 @@ TEST(url, file_paths_and_urls) {
     EXPECT_EQ(s(url::path_to_file_url(chars("file:///a b"))), "file:///a b");
 
     EXPECT_EQ(s(url::file_url_to_path(chars("file:///no/such/a%20b.htm"))), "/no/such/a b.htm");
+    EXPECT_EQ(s(url::file_url_to_path(chars("file:///no/such/a%3Fb.htm?0"))), "/no/such/a?b.htm");
+    EXPECT_EQ(s(url::file_url_to_path(wchars(u"file:///no/such/page.htm?x=1&y=2"))), "/no/such/page.htm");
     EXPECT_EQ(s(url::file_url_to_path(chars("file://localhost/no/such"))), "/no/such");
     EXPECT_EQ(s(url::file_url_to_path(wchars(u"file:///no/such"))), "/no/such");
     EXPECT_EQ(s(url::file_url_to_path(chars("http://h/x%20y"))), "http://h/x%20y");

@@ -524,8 +524,9 @@ bool richtext_ctl::do_insert_html(view& v, action* a, tool::bytes html, bookmark
     // At the end of what went in last (a gap beside a list or a table is no
     // place for the caret to stand).
     if (last && last->parent_element()) at = last->end_pos();
+    step_cycle seen(at);
     while (at.valid() && !at.node->is_caret_pos(v, at))
-        if (!at.advance_caret_pos(v, ADVANCE_PREV)) break;
+        if (!at.advance_caret_pos(v, ADVANCE_PREV) || seen.repeats(at)) break;
     select(v, at, bookmark());
     return true;
 }

@@ -181,10 +181,11 @@ bool richtext_ctl::advance_bookmark(view& v, bookmark& b, bool forward,
     if (!self || !root) return false;
     if (!self->is_layout_valid()) v.commit_update(false);
     bookmark cursor = b;
+    step_cycle seen(cursor);
     while (usable(cursor, root)) {
         const bookmark before = cursor;
         cursor.advance_caret_pos(v, forward ? ADVANCE_RIGHT : ADVANCE_LEFT);
-        if (!usable(cursor, root) || cursor == b) return false;
+        if (!usable(cursor, root) || cursor == b || seen.repeats(cursor)) return false;
         if (cursor.node->is_caret_pos(v, cursor) && !same_caret_position(cursor, b)) {
             if (accept(cursor)) {
                 b = cursor;

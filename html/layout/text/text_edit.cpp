@@ -92,7 +92,13 @@ void break_pair(LINE_BREAKPOINT& before, LINE_BREAKPOINT& at, char16_t p, char16
 }
 
 void text_flow::rebreak_pair(uint32_t i) {
-    if (i == 0 || i >= uint32_t(chars.size())) return;
+    if (i >= uint32_t(chars.size())) return;
+    if (i == 0) {
+        // Nothing before the text's first character to break after: the
+        // character that ends an emptied text keeps no flag of what it followed.
+        breakpoints[0] = with_break_before(breakpoints[0], BREAK_PROHIBITED);
+        return;
+    }
     LINE_BREAKPOINT& before = breakpoints[int(i - 1)];
     LINE_BREAKPOINT& at = breakpoints[int(i)];
     before = with_break_after(before, BREAK_PROHIBITED);

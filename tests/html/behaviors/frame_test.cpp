@@ -1,5 +1,6 @@
 // The "frame" behavior on a headless view: documents come from "src" (data
 // URLs answer at once), replace each other, unload, and links navigate.
+#include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +65,32 @@ TEST_F(frame_ctls, src_at_attach_loads_after_the_attachment) {
     page("<frame id=f src='data:text/html,<p>first</p>'></frame>");
     events();
     EXPECT_EQ(inner_text(), "first");
+}
+
+// A file's URL with a query or a fragment loads the file: neither is part
+// of its name, and a "?" in the name is written "%3F".
+TEST_F(frame_ctls, a_file_url_with_a_query_loads_the_file) {
+    const std::string dir = "/tmp/ostrel_frame_query_" + std::to_string(getpid());
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    for (const char* name : {"/page.htm", "/a?b.htm"}) {
+        FILE* f = std::fopen((dir + name).c_str(), "w");
+        ASSERT_TRUE(f);
+        std::fputs("<p>from the file</p>", f);
+        std::fclose(f);
+    }
+    page("<frame id=f></frame>");
+    for (const char* tail : {"/page.htm?0", "/page.htm?a=1&b=2#top", "/page.htm#top", "/a%3Fb.htm", "/a%3Fb.htm?0"}) {
+        SCOPED_TRACE(tail);
+        frame_el()->set_attr(html::ATTR_SRC, u"data:text/html,<p>before</p>", w.get());
+        events();
+        const tool::ustring src(tool::string(("file://" + dir + tail).c_str()));
+        frame_el()->set_attr(html::ATTR_SRC, src.chars(), w.get());
+        events();
+        EXPECT_EQ(inner_text(), "from the file");
+    }
+    std::remove((dir + "/page.htm").c_str());
+    std::remove((dir + "/a?b.htm").c_str());
+    rmdir(dir.c_str());
 }
 
 // A document of bare text lays it out in an anonymous paragraph that

@@ -82,6 +82,37 @@ TEST_F(element_attributes, set_attr_restyles_by_what_depends_on_the_attribute) {
     EXPECT_EQ(log.size(), 1u);
 }
 
+// A class that a rule tests left of '~' changes what every later sibling
+// matches: all of them lose their styles, in a batch too. Through '+' or on
+// the right of '~' only the next one does.
+TEST_F(element_attributes, a_class_restyles_the_later_siblings_that_rules_read_it_from) {
+    static const struct {
+        const char* rules;
+        int later; // of the three later siblings, how many lose their styles
+    } cases[] = {
+        {".a + div { color: red }", 1},
+        {"div ~ .a { color: red }", 1},
+        {".a ~ div { color: red }", 3},
+        {"div.a ~ * { color: red }", 3},
+        {".b + .a ~ div { color: red }", 3},
+        {".a ~ div b { color: red }", 3},
+        {"div:not(.a) ~ p { color: red }", 3},
+    };
+    for (const auto& c : cases)
+        for (bool batch : {false, true}) {
+            SCOPED_TRACE(std::string(c.rules) + (batch ? " in a batch" : ""));
+            setup(c.rules);
+            html::element* body = by_id(u"body");
+            tool::handle<probe> later[] = {next, add_probe(body, tag::DIV), add_probe(body, tag::DIV)};
+            v.calls.clear();
+            v.accept_mutations = !batch;
+            e->set_attr(attr_id("class"), u"a", &v);
+            int dropped = 0;
+            for (const auto& l : later) dropped += count("drop_styles", l.get()) > 0;
+            EXPECT_EQ(dropped, c.later);
+        }
+}
+
 TEST_F(element_attributes, a_disconnected_element_only_stores_the_value) {
     setup();
     tool::handle<html::element> loose(new html::element(tag::DIV));

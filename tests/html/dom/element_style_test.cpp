@@ -214,12 +214,19 @@ TEST_F(element_style, items_alike_but_for_their_place_share_by_the_answers_to_it
          true},
         {"li:has-child-of-type(b) { color: #010101 } li:nth-child(2n) { color: #020202 }", true},
         {"li:nth-child(odd):not(:last-child) { color: #010101 }", true},
+        // Tests of content set items apart as tests of place do.
+        {"li:empty { color: #010101 } li:nth-child(3n) { color: #020202 }", true},
+        {"li:not(:empty):nth-child(2n) { color: #010101 } li:empty + li { background-color: #020202 }", false},
+        {"li:first-of-type:not(:empty) { color: #010101 } li:empty:nth-last-of-type(2n) { color: #020202 }", true},
+        {"li:only-child, li:empty:last-child { color: #010101 } li:nth-last-child(-n+3):empty { color: #020202 }",
+         true},
         // Through a sibling the answers are not enough: each item is cascaded.
         {"li:nth-child(4n) + li { color: #010101 } li:nth-child(5n) ~ li { background-color: #020202 }", false},
     };
     constexpr int N = 40;
     std::string items = "<ul id=u>";
-    for (int i = 0; i < N; ++i) items += i % 7 == 3 ? "<li><b>b</b></li>" : "<li>" + std::to_string(i) + "</li>";
+    for (int i = 0; i < N; ++i)
+        items += i % 7 == 3 ? "<li><b>b</b></li>" : i % 5 == 1 ? "<li></li>" : "<li>" + std::to_string(i) + "</li>";
     items += "<p>p</p></ul>";
     auto look = [&](bool shared) {
         std::string out;

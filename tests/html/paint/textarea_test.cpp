@@ -454,6 +454,68 @@ TEST_F(textarea, backspace_delete_and_the_word_deletions_come_as_edit_commands) 
     EXPECT_EQ(value(), "one ");
 }
 
+// Word and character moves over text of both directions end: from every
+// caret place of each text, in a left-to-right and a right-to-left area,
+// each word deletion, Backspace and Delete returns and takes one run of
+// characters next to the caret, and each caret key returns. Visual steps
+// over mixed text can go round in a cycle (a Hebrew letter that Latin
+// letters follow in one word did, and the deletion never returned).
+TEST_F(textarea, word_and_character_moves_over_both_directions_end) {
+    static const char16_t* const texts[] = {
+        u"\u05e9gilistic", u"gilistic\u05e9", u"ab \u05e9\u05dc\u05d5\u05dd cd", u"\u05e9\u05dc x\u0627\u0644 y\n\u05d0",
+        u"\u05e9\u0301a\u05e9 \u0627b", u"a\n\u05e9\u05e9\n\u05e9b",
+    };
+    static const struct {
+        const char* what;
+        int key;
+        unsigned alts;
+    } presses[] = {
+        {"ctrl+backspace", html::KEY_BACKSPACE, html::ALT_CONTROL}, {"ctrl+delete", html::KEY_DELETE, html::ALT_CONTROL},
+        {"backspace", html::KEY_BACKSPACE, 0},                      {"delete", html::KEY_DELETE, 0},
+        {"ctrl+left", html::KEY_LEFT, html::ALT_CONTROL},           {"ctrl+right", html::KEY_RIGHT, html::ALT_CONTROL},
+        {"left", html::KEY_LEFT, 0},                                {"right", html::KEY_RIGHT, 0},
+    };
+    for (const char* dir : {"ltr", "rtl"})
+        for (const char16_t* text : texts) {
+            const std::u16string t16(text);
+            const std::string t8 = tool::string(tool::wchars(t16.data(), t16.size())).c_str();
+            open("spellcheck=false", "", std::string("#t { direction: ") + dir + " }");
+            focus();
+            for (int at = 0; at <= int(t16.size()); ++at)
+                for (const auto& p : presses) {
+                    SCOPED_TRACE(std::string(dir) + " " + t8 + " at " + std::to_string(at) + ": " + p.what);
+                    ctl->set_text(*w, *t, tool::wchars(t16.data(), t16.size()));
+                    w->commit_update(false);
+                    select(at, at);
+                    key(p.key, p.alts);
+                    const tool::wchars now = ctl->chars();
+                    const std::u16string after(now.start, now.length);
+                    if (p.key == html::KEY_LEFT || p.key == html::KEY_RIGHT) {
+                        EXPECT_EQ(after, t16);
+                        continue;
+                    }
+                    // One run removed, reaching the caret from one side.
+                    ASSERT_LE(after.size(), t16.size());
+                    const size_t gone = t16.size() - after.size();
+                    auto without = [&](int from) {
+                        return from >= 0 && size_t(from) + gone <= t16.size() &&
+                               after == t16.substr(0, size_t(from)) + t16.substr(size_t(from) + gone);
+                    };
+                    EXPECT_TRUE(without(at - int(gone)) || without(at)) << gone << " removed";
+                }
+        }
+    // After the Hebrew letter that starts a left-to-right line the caret
+    // stands at the line's left end (the letter's end side): the word
+    // deletion, which goes left, returns with nothing to take.
+    open("spellcheck=false", "");
+    focus();
+    ctl->set_text(*w, *t, tool::wchars(u"\u05e9gilistic"));
+    select(1, 1);
+    EXPECT_FALSE(run(u"edit:delete-word-prev"));
+    EXPECT_EQ(value(), "\xd7\xa9gilistic");
+    EXPECT_EQ(caret(), "1");
+}
+
 TEST_F(textarea, select_all_copy_cut_and_paste_go_through_the_clipboard) {
     open("filter='^#'", "");
     focus();
@@ -1327,6 +1389,9 @@ TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) 
          }, true},
         {"the first character deleted", [&] { select(0, 0), run(u"edit:delete-next"); }, true},
         {"undo and redo", [&] { ctl->undo(*w), ctl->undo(*w), ctl->redo(*w); }, true},
+        {"a paragraph that starts with a combining mark", [&] {
+             select(300, 300), ctl->paste(*w, tool::wchars(u"\n\u0301first words of a paragraph that wraps\n\u0301"));
+         }, true},
         {"two edits before a layout", [&] {
              w->set_focus(nullptr, 0, false);
              laid_out(*w, *t);
@@ -1337,7 +1402,7 @@ TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) 
          }, true},
     };
     laid_out(*w, *t);
-    for (const step& s : steps) {
+    auto check = [&](const step& s) {
         SCOPED_TRACE(s.what);
         const uint64_t shaped = html::text_block::flows_set_up;
         s.edit();
@@ -1346,7 +1411,9 @@ TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) 
         html::text_block::drop_content_layout(*w, *t);
         t->drop_minmax_dim();
         EXPECT_EQ(edited, laid_out(*w, *t));
-    }
+    };
+    for (const step& s : steps) check(s);
+    check({"the whole text deleted", [&] { select(0, int(ctl->chars().length)), run(u"edit:delete-prev"); }, true});
 }
 
 } // namespace textarea_test
