@@ -75,6 +75,12 @@ fonts::scaled_face* face_of(gool::font* f) {
     return xf ? xf->sk_font.get() : nullptr;
 }
 
+// A colour emoji face gives its space an emoji's width.
+bool is_color_font(gool::font* f) {
+    fonts::scaled_face* s = face_of(f);
+    return s && s->typeface() && s->typeface()->color();
+}
+
 // One shaping pass over a flow whose text and runs are set.
 class pass {
 public:
@@ -165,7 +171,10 @@ private:
     gool::font* font_for(unsigned cp, bool space, run_fonts& rf, gool::font* current) {
         gool::font* base = rf.base.get();
         if (current && follows_previous_font(cp)) return current;
-        if (current && space && current->has_glyph_for(cp)) return current;
+        // A space stays with the fallback font it follows (a script's
+        // shaping goes on across it), unless that font draws pictures: a
+        // space between emoji is the run's own.
+        if (current && space && current->has_glyph_for(cp) && !is_color_font(current)) return current;
         if (!base || cp < 0x20 || (cp >= 0xD800 && cp <= 0xDFFF) || base->has_glyph_for(cp)) return base;
         if (rf.fallback && rf.fallback->has_glyph_for(cp)) return rf.fallback.get();
         for (const tool::handle<gool::font>& f : rf.found) // alternating scripts

@@ -14,11 +14,28 @@ namespace {
 
 // An opaque root needs no alpha visual (without a compositor see-through
 // parts show black): a root whose box paints a whole opaque rectangle, with
-// square corners, no shadow and no outline.
-bool paints_opaque_rect(html::element* el) {
+// square corners, and no shadow and no outline unless the window leaves
+// them out.
+bool paints_opaque_rect(html::element* el, bool border_box_only) {
     const html::style* s = el->style;
-    if (!s || !html::style::has_opaque_background(*s) || s->box_shadow.is_defined()) return false;
+    if (!s || !html::style::has_opaque_background(*s)) return false;
+    if (border_box_only) return true;
+    if (s->box_shadow.is_defined()) return false;
     return s->outline_style.is_undefined() || s->outline_style.val(0) == 0;
+}
+
+// Without a compositor a popup's window holds its border box alone: the
+// shadow and outline around it would cover what is beside it in black.
+bool border_box_only() {
+    desktop::backend* b = desktop::current();
+    return b && !b->composited();
+}
+
+// The screen rectangle of the popup's window from its root's outline box.
+html::recti window_box(html::view& v, html::element* root, const html::recti& outline, bool border_only) {
+    if (!border_only) return outline;
+    const html::recti od = root->outline_border_distance(v);
+    return html::recti(outline.s.x + od.s.x, outline.s.y + od.s.y, outline.e.x - od.e.x, outline.e.y - od.e.y);
 }
 
 // The native window that shows the anchor: a parent popup's for a submenu,
@@ -48,7 +65,9 @@ tool::handle<html::iwindow> view::create_window(html::element* el, html::element
     bool listed = false;
     for (auto& w : popup_windows) listed |= w.get() == p.get();
     if (!listed) return nullptr;
-    if (!p->show_at(r, !paints_opaque_rect(el), owner_window(*this, anchor, mode))) {
+    p->border_box_only = border_box_only();
+    if (!p->show_at(window_box(*this, el, r, p->border_box_only), !paints_opaque_rect(el, p->border_box_only),
+                    owner_window(*this, anchor, mode))) {
         forget_window(p.get());
         return nullptr;
     }
@@ -110,8 +129,9 @@ void view::replace_windowed() {
         }
         html::recti box = root->outline_box(*this, html::element::TO_VIEW);
         box.offset(client_screen_pos());
+        box = window_box(*this, root, box, p->border_box_only);
         if (box.s == p->frame.s && box.e == p->frame.e) continue;
-        p->show_at(box, !paints_opaque_rect(root));
+        p->show_at(box, !paints_opaque_rect(root, p->border_box_only));
     }
 }
 

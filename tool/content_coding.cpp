@@ -8,7 +8,7 @@
 
 namespace tool {
 
-const char* const content_decoder::accepted = "gzip, deflate, br, zstd";
+const char* const content_decoder::accepted = "gzip, deflate";
 
 // One coding. A step undoes from `in` (advanced past what it used) into
 // `room` bytes at `to`; `last` tells that `in` holds all that will come.

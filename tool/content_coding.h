@@ -11,7 +11,8 @@ namespace tool {
 
 class content_decoder {
 public:
-    // The codings it undoes, as a client advertises them in Accept-Encoding.
+    // What a client asks for in Accept-Encoding. It undoes more ("br" and
+    // "zstd" too) when a server sends them anyway.
     static const char* const accepted;
 
     enum result {

@@ -66,9 +66,9 @@ bool popup::render_on(gool::graphics* g, const html::recti& area) {
         el->commit_measure(*v);
         g->begin_paint();
         html::pointi pos = el->view_pos(*v);
-        html::recti outline = el->outline_distance(*v);
+        const html::recti around = window_distance(*v);
         el->dim();
-        g->offset(html::pointi(outline.s.x - pos.x, outline.s.y - pos.y));
+        g->offset(html::pointi(around.s.x - pos.x, around.s.y - pos.y));
         el->draw(*v, g, pos, true);
         g->end_paint();
         g->image_element = was_image_element;

@@ -810,8 +810,8 @@ bool masked_edit_ctl::on(view& v, element* el, event_key& e) {
         }
         if (current >= int(groups.size())) return false;
         tool::handle<element> hold(el);
-        const int at = group_for_char(current, c);
-        if (at < 0) {
+        const int at = current;
+        if (!groups[at].is_valid_char(c)) {
             beep();
             return false;
         }
@@ -826,31 +826,12 @@ bool masked_edit_ctl::on(view& v, element* el, event_key& e) {
                 else complete = true;
             }
         }
-        if (at != current)
-            if (element* s = groups[at].span.ptr(); s && groups[at].is_valid(fill_char)) s->state_off(v, INVALID);
         if (any) notify_changed(v, el, 0);
         if (complete) v.set_focus_on(0);
         return true;
     }
     if (e.cmd != KEY_DOWN) return false;
     return on_key_down(v, el, e);
-}
-
-int masked_edit_ctl::group_for_char(int at, uint32_t c) const {
-    if (groups[at].is_valid_char(c)) return at;
-    if (!is_letter(c)) return -1;
-    const unsigned up = tool::uctoupper(c);
-    int found = -1;
-    for (int i = 0; i < int(groups.size()); ++i) {
-        if (groups[i].type != LIST) continue;
-        for (const tool::ustring& it : groups[i].items)
-            if (it.length() && tool::uctoupper(it.chars()[0]) == up) {
-                if (found >= 0) return -1; // two choices could be meant
-                found = i;
-                break;
-            }
-    }
-    return found;
 }
 
 bool masked_edit_ctl::on_key_down(view& v, element* el, event_key& e) {

@@ -115,10 +115,6 @@ private:
     void build_from_template(view& v, element* el);
     void remeasure(view& v, element* el);
     bool on_key_down(view& v, element* el, event_key& e);
-    // The group a typed character goes to: the current one, else the one
-    // list group with an item starting with that letter ("p" in the minutes
-    // of a 12-hour time picks PM); -1 for none.
-    int group_for_char(int at, uint32_t c) const;
 };
 
 OSTREL_CTL_FACTORY(masked_edit_ctl, masked_edit_ctl_factory, "masked-edit");

@@ -503,6 +503,9 @@ public:
     // Selects the misspelled word at the caret and puts its corrections,
     // in order, into the menu's ".suggestions" (made as its first child).
     void offer_suggestions(view& v, element* menu);
+    // A chosen suggestion (an item of the context menu) replaces the
+    // misspelled word the menu was opened on.
+    bool replace_word(view& v, element* item);
     // Stores the map's entries as media variables (emptied first with `reset`).
     void set_media_vars(view& v, element* el, const tool::value& vars, bool reset, bool update);
     void update_media_vars(view& v, element* el, bool update) {}

@@ -1013,18 +1013,13 @@ bool tree_ctl::toggle_node(view& v, element* list, element* e, bool step) {
     return (p->state & EXPANDED) ? collapse_node(v, list, e, step) : expand_node(v, list, e, step);
 }
 
-// A tree without a current option: either arrow across it starts at the
-// first option, as Down does, rather than doing nothing.
-static bool start_cursor(select_ctl& tree, view& v, element* list, const event_key& e) {
-    return tree.select_next_option(v, list, 1, e.alts, select_ctl::BY_KEY);
-}
-
 bool tree_ctl::on(view& v, element* el, event_key& e) {
     if (e.cmd == KEY_DOWN && (e.code == KEY_RIGHT || e.code == KEY_LEFT)) {
+        // Both keys act on the current option: with none they do nothing.
         tool::handle<element> cur = current_option.get();
-        if (!is_in(el, cur)) return start_cursor(*this, v, el, e);
+        if (!is_in(el, cur)) return false;
         const bool expand = (e.code == KEY_RIGHT) != is_rtl(el);
-        return expand ? expand_node(v, el, cur, true) : cur && collapse_node(v, el, cur, true);
+        return expand ? expand_node(v, el, cur, true) : collapse_node(v, el, cur, true);
     }
     return select_ctl::on(v, el, e);
 }
@@ -1079,7 +1074,7 @@ bool tree_view_ctl::toggle_node(view& v, element* list, element* option, bool st
 bool tree_view_ctl::on(view& v, element* el, event_key& e) {
     if (e.cmd == KEY_DOWN && (e.code == KEY_RIGHT || e.code == KEY_LEFT)) {
         tool::handle<element> cur = current_option.get();
-        if (!is_in(el, cur)) return start_cursor(*this, v, el, e);
+        if (!is_in(el, cur)) return false;
         const bool expand = (e.code == KEY_RIGHT) != is_rtl(el);
         return expand ? expand_node(v, el, cur, true) : collapse_node(v, el, cur, true);
     }

@@ -7,6 +7,7 @@
 #include "html/behaviors/buttons.h"
 #include "html/behaviors/ctl_factory.h"
 #include "html/behaviors/families.h"
+#include "html/behaviors/spelling.h"
 #include "html/css/pixels.h"
 #include "html/css/style.h"
 #include "html/dom/caret_metrics.h"

@@ -150,7 +150,6 @@ public:
     // The suggestions go at the top of the context menu: "li.replacement"
     // items whose command replaces the selected word with their text.
     void offer_suggestions(view& v, element* menu);
-    static constexpr const char16_t* REPLACE_WORD_COMMAND = u"edit:replace-word";
     // Pastes the text of a suggestion item; false for any other element.
     bool replace_with(view& v, element* item);
 

@@ -166,9 +166,11 @@ void emit_range_html(view& v, ostream& os, const bookmark& start, const bookmark
 
 namespace {
 
-// Plain text with white space collapsed as the style says, CR LF line breaks.
+// Plain text with white space collapsed as the style says, and the caller's
+// line breaks.
 struct text_out {
     ostream& os;
+    tool::wchars line_end;
     tool::array<char16_t> run;
     bool enabled = true;
     bool collapsing = true;
@@ -191,16 +193,17 @@ struct text_out {
                 if (!is_white(c)) last_was_space = false;
             }
         } else if (c == '\n') {
-            run.push(u'\r');
-            run.push(u'\n');
+            run.push(line_end);
         } else {
             run.push(c);
         }
         ++count;
     }
+    // White space that a collapsing text has at a line's start (the
+    // indentation between blocks) is dropped.
     void line_break() {
-        run.push(u'\r');
-        run.push(u'\n');
+        run.push(line_end);
+        last_was_space = true;
     }
     void pending() {
         if (!pending_break) return;
@@ -215,10 +218,10 @@ struct text_out {
 
 } // namespace
 
-void emit_range_text(view& v, ostream& os, const bookmark& start, const bookmark& end) {
+void emit_range_text(view& v, ostream& os, const bookmark& start, const bookmark& end, tool::wchars line_end) {
     if (!start.valid() || !end.valid()) return;
     escaping_scope plain(os, false);
-    text_out t{os};
+    text_out t{os, line_end};
     t.collapsing = text_out::collapses(v, start.node->element_of());
     bookmark_range_iterator walk({start, end});
     bookmark at;
@@ -285,9 +288,10 @@ void emit_cell_range_html(view& v, ostream& os, element* table, tool::slice<tool
     os.write(tool::chars("</table>"));
 }
 
-void emit_cell_range_text(view& v, ostream& os, element* table, tool::slice<tool::handle<element>> cells) {
+void emit_cell_range_text(view& v, ostream& os, element* table, tool::slice<tool::handle<element>> cells,
+                          tool::wchars line_end) {
     for (const tool::handle<element>& cell : cells)
-        emit_range_text(v, os, cell->start_pos(), cell->end_pos());
+        emit_range_text(v, os, cell->start_pos(), cell->end_pos(), line_end);
 }
 
 } // namespace html

@@ -66,13 +66,15 @@ item* data::find(uint32_t type) const {
 }
 
 void text_cf(view& v, selection_ctx& sel, tool::array<char16_t>& out) {
+    // The text other programs paste: this system's line ends.
+    const tool::wchars lf(u"\n");
     ostream_w os;
     if (sel.get_selection_type(v) == selection_ctx::SEL_CELLS) {
-        if (element* table = sel.table.get()) emit_cell_range_text(v, os, table, sel.selected_cells.items());
+        if (element* table = sel.table.get()) emit_cell_range_text(v, os, table, sel.selected_cells.items(), lf);
     } else {
         bookmark s, e;
         sel.normalized(s, e);
-        if (s.valid() && e.valid()) emit_range_text(v, os, s, e);
+        if (s.valid() && e.valid()) emit_range_text(v, os, s, e, lf);
     }
     out = std::move(os.out);
 }

@@ -40,11 +40,17 @@ element* popup::pfocus() const { return saved_focus.ptr(); }
 
 void popup::pfocus(element* el) { saved_focus = el; }
 
+recti popup::window_distance(view& v) const {
+    element* r = root_element.get();
+    if (!r) return recti();
+    return border_box_only ? r->border_distance(v) : r->outline_distance(v);
+}
+
 int popup::hit_test(view& v, pointi p) {
     tool::handle<element> r(root_element);
     if (!r) return 0;
     last_hit = 0;
-    const recti od = r->outline_distance(v);
+    const recti od = window_distance(v);
     const sizei sz = client_dim();
     const pointi local(p.x - od.s.x, p.y - od.s.y);
     element* target = r->find_element(v, local, FIND_INPUT, false);

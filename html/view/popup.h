@@ -48,9 +48,15 @@ public:
     // get owns-popup).
     virtual bool owns_anchor() const { return mode != 3; }
 
+    // From the root's content box out to the window's edges: its outline
+    // box, or its border box alone where the window leaves the outline and
+    // shadow out (a screen without a compositor would show them black).
+    recti window_distance(view& v) const;
+
     int mode = 0;           // the element-window mode it was shown with
     int32_t last_hit = 0;   // the code of the last hit test
     bool replacing = false; // the user moves or sizes the popup
+    bool border_box_only = false;
 
 protected:
     tool::handle<element> root_element;

@@ -188,6 +188,9 @@ bool view::_ensure_visible(element* el, bool to_top, SCROLL_MANNER manner) {
     tool::handle<element> hold(el);
     element* c = el->get_scrollable_container(*this, false);
     if (!c || !c->is_visible(*this)) return false;
+    // Content added since the container was last measured (a row just
+    // appended to a list) counts in how far it can scroll.
+    c->commit_measure(*this);
     return c->scroll_to_view(*this, el, to_top, manner, false);
 }
 

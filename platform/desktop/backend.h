@@ -77,6 +77,9 @@ public:
     // The monitors, the primary one first; may be empty.
     virtual tool::array<screen> screens() = 0;
     virtual settings desktop_settings() = 0;
+    // A compositing manager blends windows by their alpha; without one the
+    // see-through pixels of a window show black.
+    virtual bool composited() { return true; }
 
     // A named colour of the desktop's theme ("theme_bg_color",
     // "theme_selected_bg_color", "borders" ...) as 0xAARRGGBB; false when the

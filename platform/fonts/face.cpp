@@ -72,6 +72,7 @@ tool::handle<face> face::make(FT_Face ft, hb_face_t* hb, tool::array<unsigned ch
     f->family_name = name_of(ft->family_name);
     f->css_weight = css_weight_of(ft);
     f->is_italic = (ft->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    f->has_color = FT_HAS_COLOR(ft);
     return f;
 }
 

@@ -39,6 +39,8 @@ public:
     tool::ustring postscript_name() const;
     int weight() const { return css_weight; }
     bool italic() const { return is_italic; }
+    // Its glyphs are colour images (an emoji font).
+    bool color() const { return has_color; }
     // The glyph of a code point; 0 when the face has none.
     unsigned glyph_index(unsigned code_point) const;
 
@@ -56,6 +58,7 @@ private:
     tool::ustring family_name;
     int css_weight = 400;
     bool is_italic = false;
+    bool has_color = false;
 };
 
 // A face at a size in pixels. Advances and bounds are the outlines' own

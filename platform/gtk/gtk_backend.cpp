@@ -153,6 +153,10 @@ public:
         return true;
     }
 
+    bool composited() override {
+        GdkScreen* s = gdk_screen_get_default();
+        return s && gdk_screen_is_composited(s);
+    }
     void show_cursor(void* window, const cursor_shape* c) override;
     tool::array<tool::ustring> ask(const file_question& q) override { return gtk_ask(q); }
     bool grab_input(window* w, const cursor_shape* c) override { return gtk_grab_input(w, c); }

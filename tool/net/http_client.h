@@ -24,7 +24,7 @@ tool::string form_encode(const tool::net::http_request& rq);
 // A GET's parameters travel in the query: appended after "&" when the URL
 // already has one.
 void add_query_parameters(tool::url& u, const tool::net::http_request& rq);
-// Sets "Accept-Encoding" to the codings the request can undo
+// Sets "Accept-Encoding" to gzip and deflate
 // (tool::content_decoder::accepted); for methods other than GET also the
 // content type (the form type when none is given), a form body from the
 // parameters when there is no body, and "Content-Length". Both HTTP clients

@@ -290,6 +290,11 @@ bool websocket_connection::send_message(bytes payload, opcode_t op) {
     return true;
 }
 
+void websocket_connection::close_after_writes() {
+    if (get_state() == connected && writing) closing_after_write = true;
+    else close();
+}
+
 void websocket_connection::flush() {
     if (output.is_empty()) return;
     writing = true;

@@ -45,6 +45,11 @@ public:
     // Frames the payload as one message (masked) and sends it. False, sending
     // nothing, unless the handshake is done and the connection is open.
     bool send_message(bytes payload, opcode_t op);
+    // Closes once every message sent so far has been written (at once when
+    // none waits); nothing more is sent or delivered meanwhile.
+    void close_after_writes();
+    // A close is under way: asked for, or answering the server's.
+    bool is_closing() const { return closing_after_write || get_state() == closing; }
 
     void handle_connect() override;
     void handle_read(bytes data) override;

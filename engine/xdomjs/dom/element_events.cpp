@@ -93,6 +93,28 @@ void confine(xcontext& c, html::view* v, html::element* el, html::event& e) {
     e.confined_to = d ? d : el->doc();
 }
 
+// An element in no document: its script listeners and those of the detached
+// elements above it, in the calling context, sinking from the top and
+// bubbling back, as the view's delivery walks a document.
+bool deliver_detached(xcontext& c, html::element* el, html::event_behavior& e) {
+    tool::array<tool::handle<html::element>> chain;
+    for (html::element* p = el; p; p = e.bubbles() ? p->parent_element() : nullptr) chain.push(tool::handle<html::element>(p));
+    auto visit = [&](html::element* p) {
+        e.current = p;
+        if (deliver_event(c, *p, e)) e.set_handled();
+    };
+    e.cmd |= html::SINKING;
+    for (int i = chain.size(); i-- > 0;) visit(chain[i].get());
+    e.cmd &= ~html::SINKING;
+    for (const tool::handle<html::element>& p : chain) visit(p.get());
+    return e.is_handled();
+}
+
+// Through the view's delivery, or the walk above for an element in no document.
+bool send_behavior(xcontext& c, html::view& v, html::element* el, html::event_behavior& e) {
+    return el->pview() ? v.send_behavior_event(e) : deliver_detached(c, el, e);
+}
+
 struct depth_scope {
     explicit depth_scope(int& d) : depth(d) { ++depth; }
     ~depth_scope() { --depth; }
@@ -265,7 +287,9 @@ bool dispatch_event(xcontext& c, html::element* el, html::event* e, bool post) {
     depth_scope counting(depth);
     tool::handle<html::event> hold(e);
     tool::handle<html::element> target(el);
-    html::view* v = el->pview();
+    // A behavior event goes through the calling context's view when the
+    // element is in none (made and not yet inserted): its listeners hear it.
+    html::view* v = e->event_group() == html::HANDLE_BEHAVIOR_EVENT ? view_for(c, el) : el->pview();
     confine(c, v, el, *e);
     switch (e->event_group()) {
     case html::HANDLE_MOUSE: {
@@ -283,7 +307,7 @@ bool dispatch_event(xcontext& c, html::element* el, html::event* e, bool post) {
         e->target = target;
         e->set_source(el);
         if (!v) return false;
-        return v->send_behavior_event(static_cast<html::event_behavior&>(*e));
+        return send_behavior(c, *v, el, static_cast<html::event_behavior&>(*e));
     }
     default:
         return false;
@@ -356,10 +380,10 @@ bool do_click(xcontext& c, html::element* el) {
     // bubbling up to it, by scrolling its target into view.
     html::event_behavior activate(el, el, DEFAULT_ACTION, 0);
     activate.set_bubbles(false);
-    if (v->send_behavior_event(activate)) return true;
+    if (send_behavior(c, *v, el, activate)) return true;
     html::event_behavior click(el, el, CLICK, 0);
     confine(c, v, el, click);
-    return v->send_behavior_event(click);
+    return send_behavior(c, *v, el, click);
 }
 
 hvalue query_command(xcontext& c, html::element* el, tool::wchars name, const tool::value& value) {

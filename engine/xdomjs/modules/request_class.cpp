@@ -542,22 +542,14 @@ JSValue rs_mime_type(JSContext* ctx, JSValueConst self) {
     });
 }
 
-// A large body is handed over, not copied: the ArrayBuffer holds the body's
-// own block (shared, so the response still reads it), and a copy of tens of
-// MiB, with the fresh pages it faults in, is no long turn of the window's
-// thread. A small one is copied.
+// A copy of the body: the script's writes into it never reach the response.
 JSValue rs_array_buffer(JSContext* ctx, JSValueConst self, int, JSValueConst*) {
     return entry(ctx, [&] {
         request& rq = this_response(self);
         // A body read as bytes is seldom read as text too: its text ahead
         // would only double what the response holds.
         rq.prepared_text = nullptr;
-        const size_t n = size_t(rq.data.size());
-        if (n < (size_t(1) << 20)) return JS_NewArrayBufferCopy(ctx, rq.data.head(), n);
-        auto* held = new tool::array<unsigned char>();
-        held->share(rq.data);
-        auto let_go = [](JSRuntime*, void* opaque, void*) { delete static_cast<tool::array<unsigned char>*>(opaque); };
-        return JS_NewArrayBuffer(ctx, held->head(), n, let_go, held, false);
+        return JS_NewArrayBufferCopy(ctx, rq.data.head(), size_t(rq.data.size()));
     });
 }
 JSValue rs_null(JSContext* ctx, JSValueConst self, int, JSValueConst*) {

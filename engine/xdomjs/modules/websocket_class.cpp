@@ -112,7 +112,7 @@ JSValue get_ready_state(JSContext* ctx, JSValueConst self) {
         switch (this_socket(self).get_state()) {
         case S::resolving:
         case S::connecting: return JS_NewInt32(ctx, 0);
-        case S::connected: return JS_NewInt32(ctx, 1);
+        case S::connected: return JS_NewInt32(ctx, this_socket(self).is_closing() ? 2 : 1);
         case S::closing: return JS_NewInt32(ctx, 2);
         default: return JS_NewInt32(ctx, 3);
         }
@@ -149,7 +149,8 @@ JSValue send(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     });
 }
 
-// The code and reason are taken (converted) but not sent.
+// The code and reason are taken (converted) but not sent. What was sent
+// before goes out first: the connection closes once it is written.
 JSValue close(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         websocket& ws = this_socket(self);
@@ -160,7 +161,7 @@ JSValue close(JSContext* ctx, JSValueConst self, int argc, JSValueConst* argv) {
             if (!reason) return JS_EXCEPTION;
             JS_FreeCString(ctx, reason);
         }
-        ws.close();
+        ws.close_after_writes();
         return JS_TRUE;
     });
 }

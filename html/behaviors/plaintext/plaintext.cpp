@@ -289,22 +289,10 @@ void plaintext_ctl::detach(view& v, element* el) {
 }
 
 tool::ustring plaintext_ctl::range_text(view& v, const bookmark& start, const bookmark& end) const {
+    // The range's lines joined by the text's own break.
     ostream_w os;
-    emit_range_text(v, os, start, end);
-    const tool::wchars lb = line_break();
-    if (lb == tool::wchars(u"\r\n")) return tool::ustring(os.out.items());
-    // The range's lines come joined by CR LF: the text's own break instead.
-    tool::array<char16_t> out;
-    const tool::wchars in = os.out.items();
-    for (size_t i = 0; i < in.length; ++i) {
-        if (in[i] == u'\r' && i + 1 < in.length && in[i + 1] == u'\n') {
-            out.push(lb);
-            ++i;
-        } else {
-            out.push(in[i]);
-        }
-    }
-    return tool::ustring(out.items());
+    emit_range_text(v, os, start, end, line_break());
+    return tool::ustring(os.out.items());
 }
 
 bool plaintext_ctl::get_text(view& v, element& el, tool::ustring& out) {

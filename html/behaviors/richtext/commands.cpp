@@ -4,6 +4,7 @@
 // decides; a name the editor does not take goes to the selectable area.
 #include "html/behaviors/richtext.h"
 #include "html/behaviors/richtext_commands.h"
+#include "html/behaviors/spelling.h"
 #include "html/dom/attribute_bag.h"
 #include "html/dom/document_commands.h"
 #include "html/dom/element.h"
@@ -226,6 +227,8 @@ bool richtext_ctl::on(view& v, element* el, event_command& e) {
     if (!t || !t->belongs_to(v, self, true)) return false;
     const tool::wchars name = e.name.chars();
     const bool exec = kind == 1;
+    if (name == tool::wchars(REPLACE_WORD_COMMAND))
+        return exec ? replace_word(v, e.source()) : answer_state(e, is_editable(self) && caret.valid() ? 0 : 2);
     const command_row row = match_row(name);
     if (row == NO_ROW || (is_plain_text() && row > REMOVE_SPAN)) return htmlarea_ctl::on(v, el, e);
 

@@ -1,6 +1,7 @@
 // Spelling in the rich text editor: a check runs a short while after the
 // last edit and marks misspelled words "misspell"; the context menu opened
-// on one offers its corrections. Also the editor's other behavior events and
+// on one offers its corrections, each an item whose command replaces the
+// word. Also the editor's other behavior events and
 // the media variables of the documents it loads.
 #include "gool/name.h"
 #include "html/behaviors/richtext.h"
@@ -18,7 +19,7 @@ namespace html::behavior {
 
 namespace {
 
-enum : int { INPUT = 4, MENU_ITEM_CLICK = 11, CONTEXT_MENU_SETUP = 15, INPUT_LANG_CHANGE = 25 };
+enum : int { INPUT = 4, CONTEXT_MENU_SETUP = 15, INPUT_LANG_CHANGE = 25 };
 
 unsigned attr(const char* name) { return gool::name::symbol(name); }
 
@@ -60,18 +61,7 @@ bool richtext_ctl::on(view& v, element* el, event_behavior& e) {
     if (!self) return false;
     if (e.is_sinking()) return htmlarea_ctl::on(v, el, e);
     const int code = e.event_code();
-    if (code == MENU_ITEM_CLICK) {
-        element* item = e.target.get();
-        // Choosing a correction needs only a place to put it, not a clipboard.
-        if (is_replacement(item) && is_editable(self) && caret.valid()) {
-            node* first = item->children.size() ? item->children[0].get() : nullptr;
-            const tool::ustring word = first && first->is_text() ? tool::ustring(first->chars()) : tool::ustring();
-            insert_chars(v, anchor.valid() ? anchor : caret, caret, word.chars());
-            rq_spell_check(v);
-            v.set_focus(self, 1, false);
-            return true;
-        }
-    } else if (code == CONTEXT_MENU_SETUP) {
+    if (code == CONTEXT_MENU_SETUP) {
         if (element* menu = e.source()) {
             tool::value data = e.get_data();
             gool::geom::rect_t<int> r;
@@ -101,6 +91,17 @@ bool richtext_ctl::on(view& v, element* el, event_behavior& e) {
     return htmlarea_ctl::on(v, el, e);
 }
 
+bool richtext_ctl::replace_word(view& v, element* item) {
+    // Choosing a correction needs only a place to put it, not a clipboard.
+    if (!is_replacement(item) || !is_editable(self) || !caret.valid()) return false;
+    node* first = item->children.size() ? item->children[0].get() : nullptr;
+    const tool::ustring word = first && first->is_text() ? tool::ustring(first->chars()) : tool::ustring();
+    insert_chars(v, anchor.valid() ? anchor : caret, caret, word.chars());
+    rq_spell_check(v);
+    v.set_focus(self, 1, false);
+    return true;
+}
+
 void richtext_ctl::offer_suggestions(view& v, element* menu) {
     const unsigned has_misspells = attr("has-misspells");
     bookmark start = caret, end = caret;
@@ -128,6 +129,8 @@ void richtext_ctl::offer_suggestions(view& v, element* menu) {
     for (int i = guesses.size(); i-- > 0;) {
         tool::handle<element> li(new element(tag::LI));
         li->set_attr(ATTR_CLASS, tool::wchars(u"replacement"), &v);
+        // The menu runs an item's command at the editor it was opened for.
+        li->set_attr(attr("command"), tool::wchars(REPLACE_WORD_COMMAND), &v);
         li->append(tool::handle<node>(new text(guesses[i].chars())), &v);
         box->insert(0, tool::handle<node>(li.get()), &v);
     }

@@ -290,6 +290,25 @@ TEST_F(vlist, the_script_calls_check_their_arguments) {
     EXPECT_EQ(list->items_after, 0);
 }
 
+// A row appended while the list shows its end, then advanced to: the list
+// scrolls it into view, counting the row it has just been given.
+TEST_F(vlist, advancing_to_a_row_just_appended_shows_it) {
+    make(1000);
+    w->smooth_scroll = false;
+    ASSERT_TRUE(nav(u"end"));
+    events();
+    const int bottom = y();
+    for (int added = 1; added <= 3; ++added) {
+        source->total = 1000 + added;
+        el->append(item_source::row(999 + added), w.get());
+        element* it = list->advance_to(999 + added);
+        ASSERT_NE(it, nullptr);
+        EXPECT_EQ(it->atts.get(html::ATTR_ID), tool::ustring(tool::string(std::to_string(999 + added).c_str())));
+        events();
+        EXPECT_EQ(y(), bottom + added * ROW) << added;
+    }
+}
+
 TEST_F(vlist, positions_report_the_whole_list_on_the_bar_and_to_scripts) {
     make(1000);
     list->go_to_item(*w, 200, 0);

@@ -230,6 +230,20 @@ TEST_F(area, navigation_keys_move_and_extend_the_caret) {
     EXPECT_EQ(caret(), "p1:17");
 }
 
+// What other programs paste from a copied article: its blocks one a line,
+// with this system's line ends and without the markup's indentation.
+TEST_F(area, copied_text_has_lf_line_ends_and_no_indentation) {
+    open("\n  <h1>Title</h1>\n  <p>A <b>bold</b>\n     word.</p>\n  <ul>\n    <li>one</li>\n    <li>two</li>\n  </ul>\n"
+         "  <table><tr><td>c1</td><td>c2</td></tr></table>\n  <p>end</p>\n");
+    w->set_focus(a, 0, false);
+    EXPECT_TRUE(run(u"edit:selectall"));
+    EXPECT_TRUE(key('C', html::ALT_CONTROL));
+    tool::ustring s;
+    html::clipboard::get(s);
+    // A block that ends a block (the last item of a list) ends two lines.
+    EXPECT_EQ(utf8_of(s.chars()), "Title\nA bold word.\none\ntwo\n\nc1\nc2\n\nend");
+}
+
 TEST_F(area, commands_answer_and_copy_writes_html_and_text) {
     open("<p id=p1>hello <b>world</b> again</p><div id=e selectable></div>");
     w->set_focus(a, 0, false);

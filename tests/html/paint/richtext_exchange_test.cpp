@@ -762,10 +762,13 @@ TEST_F(richtext_spelling, the_menu_offers_the_guesses_in_order_and_one_replaces_
         if (dump(li) == "world") world = li;
     }
     ASSERT_TRUE(world);
-    // The clipboard plays no part in choosing one.
+    // The clipboard plays no part in choosing one. The menu's click on the
+    // item (its source the editor the menu was opened for) runs the item's
+    // command at the editor.
     cb::set(static_cast<cb::data*>(nullptr));
+    EXPECT_EQ(utf8(world->atts.get(gool::name::symbol("command")).chars()), "edit:replace-word");
     html::event_behavior click(e, world, 11, 0);
-    EXPECT_TRUE(ed->on(*w, e, click));
+    EXPECT_TRUE(w->send_behavior_event(click));
     EXPECT_EQ(content(), "<p>good world</p>");
     EXPECT_EQ(caption(), "insert text");
     EXPECT_EQ(ed->undo_stack.size(), 1);

@@ -1755,6 +1755,39 @@ TEST_F(gtk_windows, a_shown_popup_paints_its_first_frame) {
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// On a screen without a compositor (the tests' server) a popup's window
+// holds its border box alone: its shadow and outline, which would show as
+// black around it there, are left out, and the window's first pixel is the
+// popup's own.
+TEST_F(gtk_windows, a_popup_without_a_compositor_holds_its_border_box) {
+    static const char markup[] =
+        "<style>body { margin: 0 } #a { width: 80px; height: 20px }"
+        "#p { display: none; width: 120px; height: 60px; background: blue;"
+        " box-shadow: 0 4px 16px rgba(0,0,0,0.35); outline: 3px solid red } #p:popup { display: block }</style>"
+        "<body><div id=a></div><div id=p></div>";
+    ASSERT_TRUE(show(markup, "test:popup-border-box"));
+    ASSERT_FALSE(desktop::current()->composited()) << "the tests' server has a compositor";
+    for (int i = 0; i < 10; ++i) app->turn();
+    html::element* a = by_id(u"a");
+    html::element* p = by_id(u"p");
+    ASSERT_TRUE(a && p);
+    auto* pw = static_cast<xgl::popup*>(nullptr);
+    auto fitted = [&] {
+        pw = v->popup_windows.is_empty() ? nullptr : dynamic_cast<xgl::popup*>(v->popup_windows[0].get());
+        if (!pw || !pw->native_window() || !pw->native_window()->is_visible()) return false;
+        raster::image* fb = pw->device() ? pw->device()->buffer() : nullptr;
+        if (!fb || fb->width() != 120 || fb->height() != 60) return false;
+        fb->flush();
+        return fb->pixel(0, 0) == 0xFF0000FFu && fb->pixel(119, 59) == 0xFF0000FFu;
+    };
+    ASSERT_TRUE(v->show_popup(p, a, 2, 2, html::pointi(), 1));
+    EXPECT_TRUE(turn_until(fitted));
+    ASSERT_TRUE(pw);
+    EXPECT_EQ(pw->client_dim(), html::sizei(120, 60));
+    v->close_popup(p, false);
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // A menu bar on a real X server: a press on a bar item shows its submenu
 // in a popup window of its own; Down highlights the first item, Enter
 // chooses it and the submenu goes.

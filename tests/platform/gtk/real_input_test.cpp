@@ -1120,9 +1120,10 @@ TEST_F(real_input, a_time_field_moves_on_after_an_hour_that_is_whole) {
 
 // What a user types first into a 12-hour field that already shows a time
 // (the date-time sample's, 9:30:00 AM): a part clicked or moved to takes the
-// first digit as a new number ("9" over a shown 9 is nine, not 12), and "a"
-// or "p" sets the half of the day from whichever part has the caret. ">" in
-// a sequence is the Right arrow.
+// first digit as a new number ("9" over a shown 9 is nine, not 12); "a" or
+// "p" sets the half of the day in its own part and is refused in the others
+// (the digit after it shows that it changed nothing). ">" in a sequence is
+// the Right arrow.
 TEST_F(real_input, a_twelve_hour_field_takes_what_is_typed_over_a_shown_time) {
     struct row {
         const char* value; // the field's starting value
@@ -1130,9 +1131,10 @@ TEST_F(real_input, a_twelve_hour_field_takes_what_is_typed_over_a_shown_time) {
         const char* time;  // in the value
     };
     const row rows[] = {
-        {"09:30:00", "97", "T09:07:00"},  {"09:30:00", "1007p", "T22:07:00"}, {"11:15:00", "97", "T09:07:00"},
-        {"12:45:00", "97", "T21:07:00"},  {"15:30:00", "a", "T03:30:00"},     {"09:30:00", "p", "T21:30:00"},
-        {"09:30:00", ">45", "T09:45:00"}, {"09:30:00", ">5>a", "T09:05:00"},  {"09:30:00", "1", "T01:30:00"},
+        {"09:30:00", "97", "T09:07:00"},   {"09:30:00", "1007p5", "T10:07:05"}, {"11:15:00", "97", "T09:07:00"},
+        {"12:45:00", "97", "T21:07:00"},   {"15:30:00", "a1", "T13:30:00"},     {"09:30:00", "p7", "T07:30:00"},
+        {"09:30:00", ">45", "T09:45:00"},  {"09:30:00", ">5>a7", "T09:05:07"},  {"09:30:00", "1", "T01:30:00"},
+        {"09:30:00", ">>>p", "T21:30:00"}, {"21:30:00", ">>>a", "T09:30:00"},
     };
     std::string fields;
     for (size_t i = 0; i < std::size(rows); ++i)
@@ -1495,25 +1497,35 @@ TEST_F(real_input, a_dropped_file_names_the_file_and_where_it_was_dropped) {
     EXPECT_EQ(js("dropped"), "{\"dataType\":\"file\",\"data\":\"file:///tmp/a dropped file.txt\"} at 120,60");
 }
 
-// A tree that nothing in it is current yet: Right or Left, the arrows across
-// it, start at its first option as Down does, rather than doing nothing.
-TEST_F(real_input, a_tree_without_a_current_option_starts_at_the_first_on_right_or_left) {
-    for (KeySym key : {XK_Right, XK_Left}) {
-        SCOPED_TRACE(key == XK_Right ? "Right" : "Left");
-        ASSERT_TRUE(show_logged("<select type=tree id=t><option id=n expanded><caption>Fruit</caption>"
-                                "<option>Apple</option></option><option id=loose>Loose</option></select>"));
-        html::element* t = by_id(u"t");
-        html::element* node = by_id(u"n");
-        ASSERT_TRUE(t && node);
-        // The keys go where the pointer is: over the page, off the tree.
-        const html::pointi page = screen(html::pointi(400, 300));
-        in->move(page.x, page.y);
-        in->key(XK_Tab);
-        ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == t; })) << focus_id();
-        ASSERT_FALSE(html::find_first(v.get(), t, tool::wchars(u"option:current"), false, false)) << "an option is current already";
-        in->key(key);
-        EXPECT_TRUE(turn_until([&] { return (node->state & html::element::STATE_CURRENT) != 0; }))
-            << "the first option is not current";
-        EXPECT_TRUE(node->state & html::element::STATE_EXPANDED) << "the node closed";
-    }
+// A tree that nothing in it is current yet: Right and Left, which act on the
+// current option, do nothing; a Down after them starts at the first option.
+TEST_F(real_input, a_tree_without_a_current_option_ignores_right_and_left) {
+    static const struct {
+        const char* behavior;
+        const char16_t* first; // the first option the cursor can rest on
+    } trees[] = {{"", u"n"}, {" style='behavior:tree'", u"c"}};
+    for (const auto& tree : trees)
+        for (KeySym key : {XK_Right, XK_Left}) {
+            SCOPED_TRACE(std::string(key == XK_Right ? "Right" : "Left") + tree.behavior);
+            ASSERT_TRUE(show_logged(std::string("<select type=tree id=t") + tree.behavior +
+                                    "><option id=n expanded><caption id=c>Fruit</caption>"
+                                    "<option>Apple</option></option><option id=loose>Loose</option></select>"));
+            html::element* t = by_id(u"t");
+            html::element* node = by_id(u"n");
+            html::element* first = by_id(tree.first);
+            ASSERT_TRUE(t && node && first);
+            // The keys go where the pointer is: over the page, off the tree.
+            const html::pointi page = screen(html::pointi(400, 300));
+            in->move(page.x, page.y);
+            in->key(XK_Tab);
+            ASSERT_TRUE(turn_until([&] { return v->focus_element.ptr() == t; })) << focus_id();
+            ASSERT_FALSE(html::find_first(v.get(), t, tool::wchars(u"option:current"), false, false))
+                << "an option is current already";
+            in->key(key);
+            in->key(XK_Down);
+            ASSERT_TRUE(turn_until([&] { return html::find_first(v.get(), t, tool::wchars(u":current"), false, false); }))
+                << "Down made nothing current";
+            EXPECT_TRUE(first->state & html::element::STATE_CURRENT) << "the arrow moved the cursor";
+            EXPECT_TRUE(node->state & html::element::STATE_EXPANDED) << "the node closed";
+        }
 }

@@ -59,7 +59,7 @@ TEST_F(http_fixture, get_sends_exactly_the_request_line_host_and_encodings) {
     ASSERT_EQ(server.requests().size(), 1u);
     std::string sent = server.requests()[0];
     EXPECT_EQ(sent, "GET http://127.0.0.1:" + p + "/x HTTP/1.1\r\nHost: 127.0.0.1:" + p +
-                        "\r\nAccept-Encoding: gzip, deflate, br, zstd\r\n\r\n");
+                        "\r\nAccept-Encoding: gzip, deflate\r\n\r\n");
     EXPECT_TRUE(rq->succeeded);
     EXPECT_EQ(rq->status, 200u);
     EXPECT_EQ(body_of(*rq), "ok");

@@ -107,7 +107,7 @@ TEST_F(system_http, a_get_sends_its_parameters_in_the_query) {
         run(rq);
         std::string sent = server.requests().back();
         EXPECT_EQ(request_line(sent), c.target);
-        EXPECT_NE(sent.find("\r\nAccept-Encoding: gzip, deflate, br, zstd\r\n"), std::string::npos);
+        EXPECT_NE(sent.find("\r\nAccept-Encoding: gzip, deflate\r\n"), std::string::npos);
         EXPECT_NE(sent.find(std::string("\r\nUser-Agent: ") + html::pump::get_user_agent().c_str() + "\r\n"),
                   std::string::npos);
         EXPECT_EQ(sent.find("Content-Length"), std::string::npos);

@@ -19,9 +19,10 @@ inline websocket_frame read_websocket_frame(const tcp_server::reader& read) {
     if (head.size() < 2) return f;
     f.op = unsigned(head[0]) & 0x0F;
     size_t n = unsigned(head[1]) & 0x7F;
-    if (n == 126) {
-        std::string ext = read_exactly(read, 2);
-        n = (size_t((unsigned char)ext[0]) << 8) | (unsigned char)ext[1];
+    if (n == 126 || n == 127) {
+        std::string ext = read_exactly(read, n == 126 ? 2 : 8);
+        n = 0;
+        for (char c : ext) n = (n << 8) | (unsigned char)c;
     }
     std::string mask = read_exactly(read, 4);
     f.payload = read_exactly(read, n);

@@ -145,6 +145,25 @@ TEST_F(events_test, subscriptions_run_before_the_property_and_the_class_members)
     check(cases);
 }
 
+// An element made and not yet inserted hears what a script dispatches to
+// it, as one in the document does, and a detached parent hears its child's
+// bubbling event.
+TEST_F(events_test, an_element_in_no_document_hears_what_is_dispatched_to_it) {
+    const script_case cases[] = {
+        {"var ping = (el) => { let calls = 0, detail; el.addEventListener('ping', e => { calls++; detail = e.detail });"
+         " const r = el.dispatchEvent(new CustomEvent('ping', {detail: {a: 5}}));"
+         " return [r, calls, JSON.stringify(detail)].join() };"
+         " ping(main) === ping(document.createElement('div')) ? ping(document.createElement('p')) : 'differs'",
+         "false,1,{\"a\":5}"},
+        {"log = []; var outer = document.createElement('div'), inner = document.createElement('span');"
+         " outer.append(inner); outer.on('ping', () => log.push('outer')); inner.on('ping', () => log.push('inner'));"
+         " inner.dispatchEvent(new Event('ping', {bubbles: true})); log.join()", "inner,outer"},
+        {"log = []; var lone = document.createElement('div'); lone.addEventListener('click', () => log.push('click'));"
+         " lone.click(); log.join()", "click"},
+    };
+    check(cases);
+}
+
 TEST_F(events_test, a_throwing_subscription_goes_and_a_once_one_runs_once) {
     const script_case cases[] = {
         {"main.on('click', () => { throw new Error('boom') }); main.once('click', () => log.push('once'));"

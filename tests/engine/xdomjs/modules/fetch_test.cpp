@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include "engine/xdomjs/document_fixture.h"
 #include "engine/xdomjs/modules/request.h"
 #include "engine/xdomjs/os_modules_fixture.h"
@@ -430,7 +431,7 @@ TEST_F(network_script, a_network_page_sets_no_header_a_browser_keeps) {
     std::vector<std::string> to_other = lines(other.requests()[0]);
     EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Origin: " + page_origin), to_other.end());
     EXPECT_EQ(std::count_if(to_other.begin(), to_other.end(), [](const std::string& l) { return l.starts_with("Host:"); }), 1);
-    EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Accept-Encoding: gzip, deflate, br, zstd"), to_other.end());
+    EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Accept-Encoding: gzip, deflate"), to_other.end());
 
     // A local page's headers go out as it set them.
     load("<p>local</p>");
@@ -495,6 +496,40 @@ TEST_F(network_script, a_websocket_echoes_and_closes) {
     EXPECT_EQ(frames[1].payload, std::string("\4\5\6\7"));
 }
 
+// close() right after sends: every message sent goes out before the
+// connection closes, a large one queued behind a small one too; meanwhile
+// the socket is closing and sends no more.
+TEST_F(network_script, a_close_right_after_sends_cuts_none) {
+    std::mutex guard;
+    std::vector<frame> frames;
+    bool ended = false;
+    net_test::tcp_server server([&](auto write, auto read, int) {
+        write(websocket_handshake_answer(net_test::read_until(read, "\r\n\r\n")));
+        for (frame f = read_websocket_frame(read); f.op != 0xFF; f = read_websocket_frame(read)) {
+            std::lock_guard<std::mutex> lock(guard);
+            frames.push_back(f);
+        }
+        std::lock_guard<std::mutex> lock(guard);
+        ended = true;
+    });
+    std::string src = "var log = []; var ws = new WebSocket('ws://127.0.0.1:" + std::to_string(server.port()) + "/');"
+                      "ws.onopen = () => { log.push(ws.send('a'), ws.send('x'.repeat(4 << 20)), ws.send('z'),"
+                      "  ws.close(), ws.readyState, ws.send('late')) };"
+                      "ws.onclose = () => log.push('close')";
+    run_case(ctx, src.c_str());
+    EXPECT_TRUE(step([&] { return run_case(ctx, "log.includes('close')") == "true"; }));
+    EXPECT_EQ(run_case(ctx, "log.join()"), "true,true,true,true,2,false,close");
+    EXPECT_TRUE(step([&] {
+        std::lock_guard<std::mutex> lock(guard);
+        return ended;
+    }));
+    std::lock_guard<std::mutex> lock(guard);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[0].payload, "a");
+    EXPECT_EQ(frames[1].payload, std::string(4 << 20, 'x'));
+    EXPECT_EQ(frames[2].payload, "z");
+}
+
 TEST_F(network_script, a_refused_handshake_is_an_error_event) {
     net_test::tcp_server server([&](auto write, auto read, int) {
         net_test::read_until(read, "\r\n\r\n");
@@ -511,19 +546,21 @@ TEST_F(network_script, a_refused_handshake_is_an_error_event) {
     EXPECT_EQ(log.substr(log.size() - 6), "|close") << log;
 }
 
-// A large body goes to its ArrayBuffer without a copy: the buffer holds the
-// body's bytes, and the response still reads them after it, as text or as
-// another buffer.
-TEST_F(network_script, a_large_body_is_handed_to_its_array_buffer) {
-    std::string body(3 << 20, 'x');
-    body.front() = 'a';
-    body.back() = 'z';
-    net_test::http_server server([&](const std::string&, int) { return net_test::reply{net_test::response("200 OK", body)}; });
-    set_base(server.port());
-    std::string r = settle("fetch(base + '/b').then(r => { const a = new Uint8Array(r.arrayBuffer()), t = r.text(), "
-                           "b = new Uint8Array(r.arrayBuffer()); "
-                           "return [a.length, a[0], a[a.length - 1], t.length, t[0], t[t.length - 1], b.length, b[1]].join() })");
-    EXPECT_EQ(r, "3145728,97,122,3145728,a,z,3145728,120");
+// arrayBuffer() answers a copy of the body, small or large: writing into it
+// changes nothing the response reads after, as text or as another buffer.
+TEST_F(network_script, array_buffer_answers_a_copy) {
+    for (size_t size : {size_t(16), size_t(3) << 20}) {
+        std::string body(size, 'x');
+        body.front() = 'a';
+        body.back() = 'z';
+        net_test::http_server server([&](const std::string&, int) { return net_test::reply{net_test::response("200 OK", body)}; });
+        set_base(server.port());
+        std::string r = settle("fetch(base + '/b').then(r => { const a = new Uint8Array(r.arrayBuffer()); a[0] = 66; "
+                               "a[a.length - 1] = 66; const t = r.text(), b = new Uint8Array(r.arrayBuffer()); "
+                               "return [a.length, t.length, t[0], t[t.length - 1], b.length, b[0], b[b.length - 1]].join() })");
+        const std::string n = std::to_string(size);
+        EXPECT_EQ(r, n + "," + n + ",a,z," + n + ",97,122") << size;
+    }
 }
 
 // A large text body is decoded on a worker before the page has its
