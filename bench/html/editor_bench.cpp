@@ -328,6 +328,22 @@ void first_key(benchmark::State& state, const char* tag, const char* atts) {
 void BM_first_key_textarea(benchmark::State& state) { first_key(state, "textarea", "spellcheck=false"); }
 void BM_first_key_plaintext(benchmark::State& state) { first_key(state, "plaintext", "spellcheck=false"); }
 void BM_first_key_numbers(benchmark::State& state) { first_key(state, "plaintext", "spellcheck=false linenumbers"); }
+// A key typed on the second line of a <plaintext linenumbers> opened whole,
+// laid out and repainted: its last line takes the room below the others.
+void BM_numbers_key(benchmark::State& state) {
+    editor_page page("plaintext", "spellcheck=false linenumbers");
+    auto* plain = static_cast<html::behavior::plaintext_ctl*>(page.ed);
+    page.set(text_of(int(state.range(0))));
+    while (plain->waiting()) plain->on_timer(*page.v, page.e, plain->SLICE_TIMER, html::TIMER_INTERNAL);
+    page.settle();
+    page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
+    page.settle();
+    for (auto _ : state) {
+        page.v->on_key(html::KEY_CHAR, 'k', 0, 0);
+        page.settle();
+    }
+}
+BENCHMARK(BM_numbers_key)->Arg(74213)->Iterations(60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_first_key_textarea)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_first_key_plaintext)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_first_key_numbers)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);

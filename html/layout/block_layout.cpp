@@ -551,10 +551,11 @@ int block::layout_width(view& v, element& el, int width) const {
             floats_ctx* fc = v.get_fctx();
             bd->flex_height = fc && !fc->is_empty() ? 0 : 1;
         }
-        // What the next layout may take over from this one.
+        // What the next layout may take over from this one. Children that
+        // take a share of the height are never taken over (their boxes are
+        // the flexible pass's), the others may be, wherever they stand.
         bd->forget_places();
-        const bool reusable = !floats_met && !weights && (!v.get_fctx() || v.get_fctx()->is_empty()) &&
-                              stacks_children(el);
+        const bool reusable = !floats_met && (!v.get_fctx() || v.get_fctx()->is_empty()) && stacks_children(el);
         bd->placed_width = reusable ? cw : UNDEFINED_INT;
         bd->placed_style = reusable ? el.style : tool::handle<style>();
     }
