@@ -293,6 +293,61 @@ BENCHMARK(BM_plaintext_content_whole)->Arg(14843)->Arg(74213)->Iterations(3)->Un
 
 BENCHMARK(BM_plaintext_numbers_whole)->Arg(14843)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// The first key into a text just opened whole (a <plaintext>'s slices all
+// made), on its second line, laid out and repainted: it must cost what a
+// later key does, whatever the first edit of a text sets up.
+void first_key(benchmark::State& state, const char* tag, const char* atts) {
+    editor_page page(tag, atts);
+    auto* plain = std::string(tag) == "plaintext" ? static_cast<html::behavior::plaintext_ctl*>(page.ed) : nullptr;
+    const std::u16string text = text_of(int(state.range(0)));
+    double later = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.set(u"");
+        page.set(text);
+        while (plain && plain->waiting()) {
+            plain->on_timer(*page.v, page.e, plain->SLICE_TIMER, html::TIMER_INTERNAL);
+            page.settle();
+        }
+        page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
+        page.settle();
+        state.ResumeTiming();
+        if (!page.v->on_key(html::KEY_CHAR, 'k', 0, 0)) state.SkipWithError("the letter was not handled");
+        page.settle();
+        state.PauseTiming();
+        // A later key, beside it.
+        const auto start = std::chrono::steady_clock::now();
+        page.v->on_key(html::KEY_CHAR, 'k', 0, 0);
+        page.settle();
+        later += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = double(state.range(0));
+    state.counters["later_ms"] = later / double(state.iterations());
+}
+void BM_first_key_textarea(benchmark::State& state) { first_key(state, "textarea", "spellcheck=false"); }
+void BM_first_key_plaintext(benchmark::State& state) { first_key(state, "plaintext", "spellcheck=false"); }
+void BM_first_key_numbers(benchmark::State& state) { first_key(state, "plaintext", "spellcheck=false linenumbers"); }
+// A key typed on the second line of a <plaintext linenumbers> opened whole,
+// laid out and repainted: its last line takes the room below the others.
+void BM_numbers_key(benchmark::State& state) {
+    editor_page page("plaintext", "spellcheck=false linenumbers");
+    auto* plain = static_cast<html::behavior::plaintext_ctl*>(page.ed);
+    page.set(text_of(int(state.range(0))));
+    while (plain->waiting()) plain->on_timer(*page.v, page.e, plain->SLICE_TIMER, html::TIMER_INTERNAL);
+    page.settle();
+    page.v->on_key(0, html::KEY_DOWN_ARROW, 0, 0);
+    page.settle();
+    for (auto _ : state) {
+        page.v->on_key(html::KEY_CHAR, 'k', 0, 0);
+        page.settle();
+    }
+}
+BENCHMARK(BM_numbers_key)->Arg(74213)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_first_key_textarea)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_first_key_plaintext)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_first_key_numbers)->Arg(74213)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include "gool/image.h"
 #include "html/css/pixels.h"
-#include "html/behaviors/ctl.h"
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/element_geometry_util.h"
+#include "html/dom/waiting_content.h"
 #include "html/layout/layout_validation.h"
 #include "html/dom/scroll_data.h"
 #include "html/dom/tag.h"
@@ -24,7 +24,7 @@ using sizef = gool::geom::size_t<float>;
 // The boxes a script reads are those of the whole content: a behavior that
 // takes its content in slices makes it whole first.
 void ensure_script_layout(view& v, element& el) {
-    if (el.behavior) ask_behaviors(el.behavior.get(), [&](ctl& c) { return c.complete_content(v, &el); });
+    make_content_whole(el, false);
     ensure_valid_layout(v, el);
 }
 

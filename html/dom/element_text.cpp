@@ -5,6 +5,7 @@
 #include "html/dom/generated_content.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/dom/waiting_content.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -39,11 +40,38 @@ tool::ustring element::get_text(view& v) const {
     return tool::ustring(buf.items());
 }
 
+namespace {
+
+// The elements of this thread's views whose content waits: few, mostly none.
+tool::array<tool::weak_handle<element>>& waiting_content() {
+    thread_local tool::array<tool::weak_handle<element>> list;
+    return list;
+}
+
+} // namespace
+
+void note_content_waiting(element& el, bool waiting) {
+    auto& list = waiting_content();
+    for (int i = list.size(); i-- > 0;)
+        if (!list[i].ptr() || list[i].ptr() == &el) list.remove(i);
+    if (waiting) list.push(tool::weak_handle<element>(&el));
+}
+
+void make_content_whole(const element& el, bool within) {
+    auto& list = waiting_content();
+    if (list.is_empty()) return;
+    tool::array<tool::handle<element>> due;
+    for (const tool::weak_handle<element>& w : list)
+        if (element* e = w.ptr(); e && (e == &el || (within && e->belongs_to(&el, false))))
+            due.push(tool::handle<element>(e));
+    for (const tool::handle<element>& e : due)
+        if (view* v = e->pview())
+            ask_behaviors(e->behavior.get(), [&](ctl& c) { return c.complete_content(*v, e.get()); });
+}
+
 tool::ustring element::get_node_text() const {
     // All of the text: content a behavior takes in slices is made whole first.
-    if (behavior)
-        if (view* v = pview())
-            ask_behaviors(behavior.get(), [&](ctl& c) { return c.complete_content(*v, const_cast<element*>(this)); });
+    make_content_whole(*this, true);
     tool::array<char16_t> a;
     emit_text(a, true);
     return tool::ustring(a.items());

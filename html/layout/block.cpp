@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/layout/block_vertical.h"
 #include "html/layout/layout_geometry.h"
 
 namespace html {
@@ -94,6 +95,10 @@ void html::layout_data::uncount(element& el) {
 const block& block::instance() {
     static const block k;
     return k;
+}
+
+bool block::stacks_children(const element& el) {
+    return el.kind == &block::instance() || el.kind == &block_vertical::instance();
 }
 
 block::layout_data* block::data_of(const element& el) {

@@ -195,6 +195,10 @@ public:
     // and places them top to bottom (html/layout/flex_height.cpp); answers
     // the used width.
     static int layout_height_flex(view& v, element& el, int height);
+    // A block or a vertical flow: both stack their children in one column
+    // alike (the flow shares its height out after), so what a layout keeps
+    // of the last one, and a list patched in place, serve both.
+    static bool stacks_children(const element& el);
 
     static const block& instance();
 };

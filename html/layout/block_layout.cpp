@@ -108,11 +108,15 @@ kept_places find_kept_places(const block::layout_data& bd) {
 // that the parent's height or a flexible share decides. Only its position
 // may change. The style's part, shared by thousands of paragraphs, is
 // asked once per style.
+bool style_keeps_height(const style& s) {
+    return height_free(s.height) && height_free(s.min_height) && height_free(s.max_height);
+}
+
 bool style_keeps_box(view& v, element& c) {
     const style& s = *c.style;
     if (c.float_side(v) || c.is_positioned_layer(v) || s.position.val(0) > style::POSITION_RELATIVE) return false;
     if (s.visibility.val(0) == style::VISIBILITY_COLLAPSE || s.clear.val(0) || vertical_flex_weight(s)) return false;
-    return height_free(s.height) && height_free(s.min_height) && height_free(s.max_height);
+    return style_keeps_height(s);
 }
 
 bool keeps_its_box(view& v, element& c) {
@@ -193,7 +197,7 @@ void block::calc_intrinsic_widths(view& v, element& el) const {
     // and unchanged give what they gave before: when the widest of them are
     // among those, only the others are measured.
     bool measured = false;
-    if (bd && bd->knows_places() && bd->children_min != UNDEFINED_INT && el.kind == &block::instance()) {
+    if (bd && bd->knows_places() && bd->children_min != UNDEFINED_INT && stacks_children(el)) {
         const kept_places kept = find_kept_places(*bd);
         // Counted last time and not dropped since; kinds that set their
         // widths again in place are measured anew.
@@ -357,7 +361,7 @@ int block::layout_width(view& v, element& el, int width) const {
     // out itself, not its thousands of siblings. Floats around, or met on
     // the way, end that.
     bool reuse = bd && bd->knows_places() && bd->placed_width == cw && bd->placed_style == el.style &&
-                 el.kind == &block::instance() && (!v.get_fctx() || v.get_fctx()->is_empty());
+                 stacks_children(el) && (!v.get_fctx() || v.get_fctx()->is_empty());
     const kept_places kept = reuse ? find_kept_places(*bd) : kept_places();
     // Two neighbours that both kept their boxes keep the gap between them:
     // a run of such children moves by the shift of its first one (none in
@@ -456,7 +460,9 @@ int block::layout_width(view& v, element& el, int width) const {
             continue;
         }
         int vw = vertical_flex_weight(*c.style);
-        if (vw) plain_until = std::min(plain_until, i);
+        // A share of the height, or a height that follows the block's: the
+        // vertical flow places it again after.
+        if (vw || !style_keeps_height(*c.style)) plain_until = std::min(plain_until, i);
         c.measure_borders_y(v, {0, 0});
         y = length_sum(y, pos_value(overlapping_y(v, &el, prev, &c).gap));
         if (int clear = c.style->clear.val(0))
@@ -545,10 +551,11 @@ int block::layout_width(view& v, element& el, int width) const {
             floats_ctx* fc = v.get_fctx();
             bd->flex_height = fc && !fc->is_empty() ? 0 : 1;
         }
-        // What the next layout may take over from this one.
+        // What the next layout may take over from this one. Children that
+        // take a share of the height are never taken over (their boxes are
+        // the flexible pass's), the others may be, wherever they stand.
         bd->forget_places();
-        const bool reusable = !floats_met && !weights && (!v.get_fctx() || v.get_fctx()->is_empty()) &&
-                              el.kind == &block::instance();
+        const bool reusable = !floats_met && (!v.get_fctx() || v.get_fctx()->is_empty()) && stacks_children(el);
         bd->placed_width = reusable ? cw : UNDEFINED_INT;
         bd->placed_style = reusable ? el.style : tool::handle<style>();
     }

@@ -1,12 +1,25 @@
 #include "html/layout/block_vertical.h"
 #include <cstdlib>
+#include "html/css/style.h"
 #include "html/dom/element.h"
+#include "html/layout/vertical_springs.h"
 
 namespace html {
 
 const block_vertical& block_vertical::instance() {
     static const block_vertical k;
     return k;
+}
+
+int block_vertical::layout_height(view& v, element& el, int height) const {
+    const layout_data* bd = data_of(el);
+    if (!bd || bd->flex_height || bd->children.size() == 0 || bd->placed_plain_until < bd->children.size())
+        return layout_height_flex(v, el, height);
+    const style& s = *el.style;
+    for (int side : {SIDE_TOP, SIDE_BOTTOM})
+        if (s.padding[side].is_flex() || s.border_width_value(side).is_flex()) return layout_height_flex(v, el, height);
+    if (vsprings::content_alignment(s) != VALIGN_TOP) return layout_height_flex(v, el, height);
+    return layout_height_std(v, el, height);
 }
 
 const null_layout& null_layout::instance() {

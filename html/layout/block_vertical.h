@@ -11,10 +11,11 @@ public:
     LAYOUT_KIND kind() const override { return LAYOUT_VERTICAL; }
     // Only itself: re-typing a vertical container to a block must change it.
     bool is_of_kind(const layout_class& k) const override { return &k == this; }
-    // Always the flex height pass.
-    int layout_height(view& v, element& el, int height) const override {
-        return layout_height_flex(v, el, height);
-    }
+    // The flex height pass, unless nothing takes a share: every child placed
+    // as a plain box with a height of its own, under the top of a box whose
+    // own edges are fixed. Then the height is recorded as a block's is, and
+    // children appended to thousands lay out only themselves.
+    int layout_height(view& v, element& el, int height) const override;
     static const block_vertical& instance();
 };
 

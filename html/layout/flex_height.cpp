@@ -9,6 +9,7 @@
 #include "html/dom/element.h"
 #include "html/layout/block.h"
 #include "html/layout/box_measure.h"
+#include "html/layout/layout_geometry.h"
 #include "html/layout/layout_setup.h"
 #include "html/layout/spring_list.h"
 #include "html/layout/used_size.h"
@@ -57,13 +58,31 @@ int block::layout_height_flex(view& v, element& el, int height) {
 
     const style& s = *el.style;
     const element_list& kids = bd->children;
-    spring_list sl(6 * kids.size() + 5);
+    // The children the width pass placed plainly, under the top of a box
+    // whose own edges are fixed, take no share and stand where it put them:
+    // the springs start after them (a text whose last line takes the room
+    // below it shares the height among one line, not among every line).
+    int first = 0;
+    if (bd->placed_plain_until > 0 && bd->placed_plain_until < kids.size() && content_alignment(s) == VALIGN_TOP &&
+        !s.padding[SIDE_TOP].is_flex() && !s.border_width_value(SIDE_TOP).is_flex()) {
+        first = bd->placed_plain_until;
+        while (first > 0 && !counts(v, *kids[first - 1])) --first;
+    }
+    spring_list sl(6 * (kids.size() - first) + 6);
     push_length(sl, v, el, container_border(s, SIDE_TOP), height);
     push_length(sl, v, el, container_padding(s, SIDE_TOP), height);
     tool::array<element*> placed;
     element* prev = nullptr;
-    for (const auto& ch : kids) {
-        element& c = *ch;
+    int head = 0; // the height of the children passed over, from the content's top
+    if (first > 0) {
+        prev = kids[first - 1].get();
+        const html::layout_data& pd = *prev->layout;
+        head = std::max(0, length_sum(pd.y, pd.height, pd.border_outer[SIDE_BOTTOM], pd.padding_outer[SIDE_BOTTOM],
+                                      -(long long)inner_side(d, SIDE_TOP)));
+    }
+    sl.push(head, head, 0);
+    for (int k = first; k < kids.size(); ++k) {
+        element& c = *kids[k];
         if (!counts(v, c)) continue;
         c.measure_borders_y(v, content);
         const size_v& ch_h = c.style->height;
@@ -87,8 +106,8 @@ int block::layout_height_flex(view& v, element& el, int height) {
 
     d.border_inner[SIDE_TOP] = int16_t(sl.value(0));
     d.padding_inner[SIDE_TOP] = sl.value(1);
-    int y = offset + sl.value(0) + sl.value(1);
-    int i = 2;
+    int y = offset + sl.value(0) + sl.value(1) + sl.value(2);
+    int i = 3;
     for (element* c : placed) y = place_child(sl, v, *c, i, y);
     d.padding_inner[SIDE_BOTTOM] = sl.value(i + 1);
     d.border_inner[SIDE_BOTTOM] = int16_t(sl.value(i + 2));

@@ -339,9 +339,11 @@ void setup_layout(view& v, element& el) {
                 el.layout->drop_minmax_dim();
             else
                 el.layout->drop();
-            // A plain block listing only its own block-level children may
-            // have that list patched when children come or go.
-            block::layout_data* bd = k == LAYOUT_BLOCK && el.kind == &block::instance() ? block::data_of(el) : nullptr;
+            // A plain block (or vertical flow) listing only its own
+            // block-level children may have that list patched when children
+            // come or go.
+            block::layout_data* bd =
+                (k == LAYOUT_BLOCK || k == LAYOUT_VERTICAL) && block::stacks_children(el) ? block::data_of(el) : nullptr;
             bool blocks_only = bd != nullptr;
             while (run.length || rest.length) {
                 // A block of very many children holds the window while they
@@ -416,7 +418,7 @@ bool pushed_as_is(view& v, element& parent, const layout_class::element_list& li
 bool patch_laid_out_children(view& v, element& el) {
     block::layout_data* bd = block::data_of(el);
     if (!bd || !bd->blocks_only || !(el.flags & element::LAYOUT_SET) || !bd->content_ready ||
-        el.kind != &block::instance() || !bd->placed.is_empty() || el.generated || !styled(el) ||
+        !block::stacks_children(el) || !bd->placed.is_empty() || el.generated || !styled(el) ||
         (el.flags & (element::LAYOUT_SETTING_UP | element::LAYOUT_LOCKED)))
         return false;
     const child_list& nodes = el.children;
@@ -488,7 +490,7 @@ bool patch_laid_out_children(view& v, element& el) {
 bool keeps_laid_out_children(view& v, element& parent, element& child) {
     block::layout_data* bd = block::data_of(parent);
     if (!bd || !bd->blocks_only || !(parent.flags & element::LAYOUT_SET) || !bd->content_ready ||
-        parent.kind != &block::instance() || parent.generated ||
+        !block::stacks_children(parent) || parent.generated ||
         (parent.flags & (element::LAYOUT_SETTING_UP | element::LAYOUT_LOCKED)))
         return false;
     const int at = child.child_index;

@@ -12,6 +12,7 @@
 #include "gool/name.h"
 #include "html/behaviors/ctl.h"
 #include "html/css/style_prop_list.h"
+#include "html/dom/waiting_content.h"
 
 namespace qjs {
 
@@ -339,6 +340,8 @@ template <typename F> JSValue child_list_call(JSContext* ctx, JSValueConst self,
             require_hold(ctx, raw_element_of(self));
             throw om::type_error("ElementList was deleted");
         }
+        // A live list: lines given since it was made may wait.
+        html::make_content_whole(*el, false);
         return body(c, el.get());
     });
 }
@@ -389,6 +392,7 @@ int child_list_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSVa
     html::element* el = element_ptr_of(ctx, obj);
     if (!el) return 0;
     int64_t i = index_of_key(ctx, key);
+    if (i >= 0) html::make_content_whole(*el, false);
     html::element* child = i >= 0 && i < INT32_MAX ? el->child(int(i)) : nullptr;
     return child ? own_data_property(ctx, desc, wrap_element(ctx, child)) : 0;
 }

@@ -37,8 +37,12 @@ inline hvalue arg_at(JSContext* ctx, int argc, JSValueConst* argv, int i) {
 }
 
 // The element whose children scripts read and change: what the first
-// behavior names (null: it refuses), else the element itself.
+// behavior names (null: it refuses), else the element itself. Content its
+// behavior takes in slices is made whole first.
 html::element* content_element(html::element* el);
+// A script reads the tree around the node (its children or siblings): the
+// waiting content of the node, or of its parent, is made whole first.
+html::node* whole_around(html::node* n);
 
 // --- content and tree -------------------------------------------------------
 tool::string tag(xcontext& c, html::element* el);

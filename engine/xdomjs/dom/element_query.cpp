@@ -9,6 +9,7 @@
 #include "gool/name.h"
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
+#include "html/dom/waiting_content.h"
 #include "html/view/user_exit.h"
 #include "html/view/view.h"
 
@@ -100,6 +101,7 @@ template <typename At> JSValue answer_array(JSContext* ctx, int n, At at) {
 // script (answer_array). Matches that are a part of the document's lists
 // (every element of a tag) are read from the list itself, not copied first.
 JSValue find_all_of(xcontext& c, html::element* el, tool::wchars selector) {
+    html::make_content_whole(*el, true);
     constexpr size_t KEEP_AT_MOST = 64 * 1024;
     thread_local tool::array<html::element*> kept;
     thread_local bool kept_in_use = false;
@@ -170,6 +172,7 @@ void set_state_bit(xcontext& c, html::element* el, uint64_t bit, bool on) {
 
 html::element* query_selector(xcontext& c, html::element* el, tool::wchars selector) {
     if (selector.length == 0) return nullptr;
+    html::make_content_whole(*el, true);
     return html::find_first(c.pview(), el, selector, false, false);
 }
 

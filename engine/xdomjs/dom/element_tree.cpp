@@ -12,6 +12,7 @@
 #include "html/dom/document.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/dom/waiting_content.h"
 #include "html/view/ostreams.h"
 #include "html/view/user_exit.h"
 #include "html/view/view.h"
@@ -48,6 +49,7 @@ bool set_html(xcontext& c, html::element* target, tool::bytes html, unsigned mod
 }
 
 tool::string emitted(html::element* el, bool whole) {
+    html::make_content_whole(*el, true);
     html::ostream_8 os;
     if (whole)
         el->emit(os, nullptr);
@@ -96,7 +98,15 @@ html::node* insert_at_ref(xcontext& c, html::element* el, html::node* n, html::n
 } // namespace
 
 html::element* content_element(html::element* el) {
-    return el->behavior ? el->behavior->get_content_element(el) : el;
+    html::element* content = el->behavior ? el->behavior->get_content_element(el) : el;
+    if (content) html::make_content_whole(*content, false);
+    return content;
+}
+
+html::node* whole_around(html::node* n) {
+    if (n->is_element()) html::make_content_whole(*static_cast<html::element*>(n), false);
+    if (html::element* p = n->parent.ptr()) html::make_content_whole(*p, false);
+    return n;
 }
 
 // --- tag, language, markup, text -------------------------------------------
@@ -170,8 +180,14 @@ html::element* last_element(xcontext&, html::element* el) {
     html::element* content = content_element(el);
     return content ? content->last_element() : nullptr;
 }
-html::element* next_element(xcontext&, html::element* el) { return el->next_sibling_element(); }
-html::element* prev_element(xcontext&, html::element* el) { return el->prev_sibling_element(); }
+html::element* next_element(xcontext&, html::element* el) {
+    whole_around(el);
+    return el->next_sibling_element();
+}
+html::element* prev_element(xcontext&, html::element* el) {
+    whole_around(el);
+    return el->prev_sibling_element();
+}
 int element_count(xcontext&, html::element* el) {
     html::element* content = content_element(el);
     return content ? content->n_children() : 0;

@@ -1,5 +1,6 @@
 // The Node class: the members every node shares, the node-type constants
 // and Node.commonParent.
+#include "engine/xdomjs/dom/element_ops.h"
 #include "engine/xdomjs/dom/node_members.h"
 #include "engine/xdomjs/runtime/context.h"
 #include "engine/xdomjs/runtime/script_classes.h"
@@ -32,13 +33,14 @@ template <typename F> JSValue node_getter(JSContext* ctx, JSValueConst self, F&&
 }
 
 JSValue first_child(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, n->first_node()); });
+    return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, whole_around(n)->first_node()); });
 }
 JSValue last_child(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, n->last_node()); });
+    return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, whole_around(n)->last_node()); });
 }
 JSValue child_nodes(JSContext* ctx, JSValueConst self) {
     return node_getter(ctx, self, [&](html::node* n) {
+        whole_around(n);
         JSValue arr = JS_NewArray(ctx);
         if (n->is_element()) {
             const auto& kids = static_cast<html::element*>(n)->children;
@@ -50,10 +52,10 @@ JSValue child_nodes(JSContext* ctx, JSValueConst self) {
     });
 }
 JSValue next_sibling(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, n->next_node()); });
+    return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, whole_around(n)->next_node()); });
 }
 JSValue previous_sibling(JSContext* ctx, JSValueConst self) {
-    return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, n->prev_node()); });
+    return node_getter(ctx, self, [&](html::node* n) { return wrap_node(ctx, whole_around(n)->prev_node()); });
 }
 JSValue is_connected(JSContext* ctx, JSValueConst self) {
     return node_getter(ctx, self, [&](html::node* n) { return JS_NewBool(ctx, in_document(n)); });

@@ -7,6 +7,7 @@
 #include "engine/xdomjs/runtime/hruntime.h"
 #include "engine/xdomjs/runtime/registration.h"
 #include "engine/xdomjs/runtime/xcontext.h"
+#include "html/dom/waiting_content.h"
 
 namespace qjs {
 
@@ -92,6 +93,8 @@ html::element* this_list(JSContext* ctx, JSValueConst self) {
         require_hold(ctx, raw_element_of(self));
         throw om::type_error("NodeList was deleted");
     }
+    // A live list: lines given since it was made may wait.
+    html::make_content_whole(*el, false);
     return el;
 }
 
@@ -117,6 +120,7 @@ JSValue node_list_iterator(JSContext* ctx, JSValueConst self, int, JSValueConst*
 int node_list_get_own_property(JSContext* ctx, JSPropertyDescriptor* desc, JSValueConst obj, JSAtom key) {
     html::element* el = element_ptr_of(ctx, obj);
     int64_t i = el ? index_of_key(ctx, key) : -1;
+    if (i >= 0) html::make_content_whole(*el, false);
     if (i < 0 || i >= el->children.size()) return 0;
     return own_data_property(ctx, desc, wrap_node(ctx, el->children[int(i)].get()));
 }
@@ -389,6 +393,7 @@ JSValue create_node_iterator(JSContext* ctx, JSValueConst self, int argc, JSValu
     return guarded(ctx, [&]() -> JSValue {
         if (!conv<html::document*>::unwrap(ctx, self)) throw om::type_error("Document was deleted");
         html::node* root = argc > 0 ? conv<html::node*>::unwrap(ctx, argv[0]) : nullptr;
+        if (root && root->is_element()) html::make_content_whole(*static_cast<html::element*>(root), true);
         int mask = argc > 1 ? to_int_or_none(ctx, argv[1]) : -1;
         hvalue filter(ctx, argc > 2 ? argv[2] : JS_UNDEFINED), accept;
         if (JS_IsObject(filter.get())) {

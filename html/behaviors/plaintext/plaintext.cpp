@@ -13,6 +13,7 @@
 #include "html/dom/tag.h"
 #include "html/dom/range_emit.h"
 #include "html/dom/text.h"
+#include "html/dom/waiting_content.h"
 #include "html/layout/layout_validation.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
@@ -138,7 +139,10 @@ bool plaintext_ctl::set_text(view& v, element& el, const tool::ustring& chars, t
     if (&el == self && !placed) make_lines(el, nullptr, FIRST_UNITS, FIRST_LINES);
     else make_lines(el, nullptr, SIZE_MAX, SIZE_MAX);
     el.drop_layout(&v);
-    if (waiting() && self) v.start_timer(self, SLICE_PAUSE_MS, SLICE_TIMER, TIMER_INTERNAL);
+    if (waiting() && self) {
+        note_content_waiting(*self, true);
+        v.start_timer(self, SLICE_PAUSE_MS, SLICE_TIMER, TIMER_INTERNAL);
+    }
     const tool::slice<tool::handle<node>> lines = el.children.items().sub(before);
 
     bookmark ends[2];
@@ -247,8 +251,10 @@ void plaintext_ctl::drop_waiting() {
     last_made = nullptr;
     slice_units = 0;
     slow_slices = 0;
-    if (self)
+    if (self) {
+        note_content_waiting(*self, false);
         if (view* v = self->pview()) v->stop_timer(self, SLICE_TIMER, TIMER_INTERNAL);
+    }
 }
 
 bool plaintext_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {

@@ -2,6 +2,7 @@
 // undo stack, and the modified state that scripts hear about.
 #include "html/behaviors/editing/text_edits.h"
 #include "html/behaviors/richtext.h"
+#include "html/css/style.h"
 #include "html/dom/element.h"
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
@@ -180,7 +181,12 @@ void richtext_ctl::set_save_point(view& v, bool modified) {
 
 void richtext_ctl::modified_state_changed(view& v, bool modified) {
     if (!self) return;
-    self->drop_style(&v);
+    // The element's own style is worked out again; what it holds follows only
+    // when that style changed: the first key into a large text would
+    // otherwise restyle and lay out every line again.
+    tool::handle<style> before(self->style.get());
+    self->clear_style();
+    if (styles_are_different(before.get(), self->get_style(v))) self->drop_style(&v);
     post(v, self, CONTENT_MODIFICATION_EVENT, modified ? 1 : 0);
 }
 

@@ -15,6 +15,7 @@
 #include "html/dom/document_commands.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/layout/layout_class.h"
 #include "html/view/clipboard.h"
 #include "html/view/event.h"
 #include "html/view/key_names.h"
@@ -559,6 +560,38 @@ TEST_F(plaintext, line_numbers_open_a_large_text_in_slices) {
         EXPECT_EQ(st.list_marker_color.to_argb() & 0xFFFFFF, (i + 1) % 10 ? 0xAAAAAAu : 0u);
         EXPECT_EQ(st.padding[html::SIDE_BOTTOM].is_flex(), i == 6000);
         EXPECT_FALSE(line(i)->state & element::STATE_INCOMPLETE);
+    }
+}
+
+// Both stock sets flow the lines vertically, and a slice of a large text
+// lays out only the lines it adds: a line placed before it is not placed
+// again (a mark put in its place stays). Made whole, the lines stand one
+// under another.
+TEST_F(plaintext, both_sets_flow_vertically_and_a_slice_lays_out_only_its_lines) {
+    const std::u16string big = numbered_lines(6000, u"\n");
+    for (const char* atts : {"", " linenumbers"}) {
+        SCOPED_TRACE(atts);
+        open("", atts, "#e { height: 200px }");
+        ASSERT_TRUE(ed->api_set_content(tool::value(tool::ustring(tool::wchars(big.data(), big.size())))));
+        w->commit_update(false);
+        EXPECT_EQ(e->kind->kind(), html::LAYOUT_VERTICAL);
+        auto line = [&](int i) { return static_cast<element*>(e->children[i].get()); };
+        ed->on_timer(*w, e, plaintext_ctl::SLICE_TIMER, html::TIMER_INTERNAL);
+        ASSERT_TRUE(ed->waiting());
+        element* early = line(int(plaintext_ctl::FIRST_LINES) + 10);
+        const int y = early->layout->y, mark = y + 12345;
+        early->layout->y = mark;
+        const size_t before = lines().size();
+        ed->on_timer(*w, e, plaintext_ctl::SLICE_TIMER, html::TIMER_INTERNAL);
+        w->commit_update(false);
+        ASSERT_GT(lines().size(), before);
+        EXPECT_EQ(early->layout->y, mark);
+        early->layout->y = y;
+        slices();
+        w->commit_update(false);
+        ASSERT_EQ(lines().size(), 6001u);
+        EXPECT_EQ(e->kind->kind(), html::LAYOUT_VERTICAL);
+        for (int i : {0, 299, 300, 1000, 5998, 5999}) EXPECT_LT(line(i)->layout->y, line(i + 1)->layout->y) << i;
     }
 }
 

@@ -2,7 +2,10 @@
 // NodeIterator, through script.
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include "engine/xdomjs/dom_fixture.h"
+#include "html/behaviors/plaintext.h"
+#include "html/dom/element.h"
 
 namespace xdomjs_test {
 namespace {
@@ -170,6 +173,77 @@ TEST_F(collections_test, node_iterator_walks_and_filters_the_subtree) {
         {"document.createNodeIterator(tree).next.call({})", "TypeError: NodeIterator was deleted"},
     };
     check(cases);
+}
+
+// A large text opens in slices (its first lines at once, the rest while the
+// window answers), yet a script sees every line: each view of the lines,
+// from the editor, from a line or from what holds the editor, makes the
+// waiting ones first.
+class waiting_lines_test : public dom_test {
+protected:
+    void SetUp() override {
+        load("<html><body><div id=holder><plaintext id=e style='height: 100px'></plaintext></div></body></html>",
+             {"holder", "e"});
+        el = by_id("e");
+        ed = new html::behavior::plaintext_ctl();
+        ASSERT_TRUE(el->attach_behavior(*win, ed));
+    }
+    // Gives the text anew: lines "0" to "1999", most of them waiting.
+    void open() {
+        std::u16string big;
+        for (int i = 0; i < 2000; ++i) {
+            if (i) big += u'\n';
+            for (char c : std::to_string(i)) big += char16_t(c);
+        }
+        el->clear(win.get());
+        ed->set_text(*win, *el, tool::wchars(big.data(), big.size()), {}, {});
+        ASSERT_TRUE(ed->waiting());
+        ASSERT_LT(el->children.size(), 2000);
+    }
+    html::element* el = nullptr;
+    html::behavior::plaintext_ctl* ed = nullptr;
+};
+
+TEST_F(waiting_lines_test, every_script_view_of_the_lines_makes_them_first) {
+    static const script_case views[] = {
+        {"e.children.length", "2000"},
+        {"e.childNodes.length", "2000"},
+        {"e.childElementCount", "2000"},
+        {"e.lastElementChild.textContent", "1999"},
+        {"e.lastChild.textContent", "1999"},
+        {"e.childElement(1999).textContent", "1999"},
+        {"e.$$('text').length", "2000"},
+        {"e.querySelector('text:last-child').textContent", "1999"},
+        {"document.querySelectorAll('plaintext > text').length", "2000"},
+        {"holder.getElementsByTagName('text').length", "2000"},
+        {"e.innerHTML.split('</text>').length - 1", "2000"},
+        {"holder.textContent.includes('1999')", "true"},
+        {"let k = 0; for (const n of document.createNodeIterator(e, 1)) ++k; k", "2001"},
+        // From a line made while the others wait (as an event's target gives it).
+        {"line.nextSibling.textContent", "$next"},
+        {"line.nextElementSibling.textContent", "$next"},
+    };
+    for (const script_case& c : views) {
+        SCOPED_TRACE(c.src);
+        open();
+        const int made = el->children.size();
+        expose("line", static_cast<html::element*>(el->children.last().get()));
+        const std::string want = std::string(c.out) == "$next" ? std::to_string(made) : c.out;
+        EXPECT_EQ(run(c.src), want);
+        EXPECT_FALSE(ed->waiting());
+        EXPECT_EQ(el->children.size(), 2000);
+    }
+    // Live lists taken before a text is given see its lines too.
+    run("globalThis.kept = e.children; globalThis.nodes = e.childNodes; 0");
+    open();
+    EXPECT_EQ(run("kept[1999].textContent"), "1999");
+    open();
+    EXPECT_EQ(run("[kept.length, nodes.length, nodes[1999].textContent].join()"), "2000,2000,1999");
+    EXPECT_FALSE(ed->waiting());
+    // What reads no line leaves them waiting.
+    open();
+    EXPECT_EQ(run("[e.tagName, e.id, e.value.length].join()"), "PLAINTEXT,e,8889");
+    EXPECT_TRUE(ed->waiting());
 }
 
 // The figures: the time of one list index read and of one add and remove
