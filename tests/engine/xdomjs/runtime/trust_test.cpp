@@ -1260,6 +1260,18 @@ TEST_F(network_frame, a_relative_module_name_is_the_frames_own) {
     EXPECT_EQ(results("ping", [&] { return frame_context(); }), "remote ping");
 }
 
+// Every script of a frame's page runs, in order, whatever kind came before:
+// a module or a classic one.
+TEST_F(network_frame, every_script_of_the_frames_page_runs) {
+    const std::string remote = "<html><body><script>globalThis.ran = ['classic'];</script>"
+                               "<script type=module>ran.push('module');</script>"
+                               "<script>ran.push('classic'); Window.share.ran = ran.join(' '); Window.share.ready = 'ready';</script>"
+                               "</body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    EXPECT_EQ(results("ran", [&] { return frame_context(); }), "classic module classic");
+}
+
 // A page a network document navigates to gets no more than it has: a link
 // to a data: page, clicked in a network frame of a local page, opens a page
 // whose script is refused the files.
