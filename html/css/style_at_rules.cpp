@@ -78,6 +78,12 @@ void style_parser::skip_at_rule(int depth) {
 bool style_parser::parse_at_rule(tool::wchars name, const tool::string& base_key,
                                  tool::string& key, uint32_t& counter, style_bag* target,
                                  bool in_set) {
+    if (lower && (named(name, u"set") || named(name, u"const") || named(name, u"mixin") ||
+                  named(name, u"include") || named(name, u"image-map"))) {
+        report(2, "at-rule of a sheet of lower trust dropped at (%s(%d))\n", base_url.c_str(), stream.line);
+        skip_at_rule(0);
+        return true;
+    }
     if (named(name, u"set"))
         (void)parse_set_block(target);
     else if (named(name, u"media"))

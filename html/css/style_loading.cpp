@@ -5,6 +5,7 @@
 #include "html/css/style_bag.h"
 #include "html/css/style_parser.h"
 #include "html/dom/document.h"
+#include "html/dom/inert_content.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
 #include "tool/resources.h"
@@ -77,6 +78,7 @@ bool style_parser::load_style_sheet(const tool::string& key, const tool::string&
     tool::ustring text = decode(rq->data);
     style_parser p(key, text.chars(), doc, absolute, 1);
     p.importer = this;
+    p.lower = p.lower || lower;
     (void)p.parse(media, false, doc ? doc->get_style_bag() : nullptr);
     return true;
 }
@@ -86,6 +88,7 @@ void parse_arrived_style_sheet(document* doc, request* rq) {
     tool::ustring text = decode(rq->data);
     style_parser p(rq->origin_key, text.chars(), doc, rq->url, 1);
     p.importers = rq->importers;
+    for (const tool::string& u : rq->importers) p.lower = p.lower || url_of_lower_trust(doc, u.chars());
     (void)p.parse(rq->media.chars(), false, doc->get_style_bag());
 }
 

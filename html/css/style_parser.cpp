@@ -8,6 +8,7 @@
 #include "html/css/value_parser.h"
 #include "html/css/variables.h"
 #include "html/dom/document.h"
+#include "html/dom/inert_content.h"
 #include "html/view/view.h"
 #include "tool/eval/conduit.h"
 #include "tool/eval/errors.h"
@@ -61,7 +62,7 @@ style_parser::style_parser(const tool::string& key, tool::wchars text, document*
 style_parser::style_parser(const tool::string& key, tool::wchars text, document* d,
                            const tool::string& url, int first_line)
     : stream(text, url, first_line), base_url(url), doc(d), origin_key(key),
-      bag(d ? d->get_style_bag() : nullptr) {}
+      bag(d ? d->get_style_bag() : nullptr), lower(url_of_lower_trust(d, url.chars())) {}
 
 style_parser::~style_parser() = default;
 
@@ -192,15 +193,16 @@ bool style_parser::parse_body(style_prop_list* list) {
                 bool important = false;
                 ok = crack_attribute_value(doc, base_url, stream, values, important, bag,
                                            CAV_NORMAL);
-                if (ok) list->set(cssa::symbol(name.chars()), values.items(), important);
+                const unsigned id = cssa::symbol(name.chars());
+                if (ok && (!lower || inert_property(id))) list->set(id, values.items(), important);
             } else {
                 tool::value v;
                 if (t == T::T_VAR) {
                     ok = parse_variable_value(doc, base_url, stream, v, bag);
-                    if (ok) list->set_var(name, v);
+                    if (ok && !lower) list->set_var(name, v);
                 } else {
                     ok = parse_custom_attribute_value(doc, base_url, stream, v, bag);
-                    if (ok) list->set_custom(name, v);
+                    if (ok && !lower) list->set_custom(name, v);
                 }
             }
             if (!ok)
@@ -268,6 +270,8 @@ void style_parser::apply_mixin(style_prop_list* list, tool::wchars name, int lin
     if (!m) return;
     for (const mixin::declaration& d : m->declarations) {
         unsigned id = cssa::symbol(d.name.chars());
+        // The document's own mixins bind what its own rules may.
+        if (lower && !inert_property(id)) continue;
         if (given)
             list->set(id, substitute_params(d.values.items(), params).items(), false);
         else

@@ -98,6 +98,12 @@ public:
     style_bag* bag;                              // receives constants, mixins and key frames
     tool::handle<tool::eval::conduit> condition; // the media condition in force
     const style_parser* importer = nullptr;      // the parser whose @import started this one
+    // The sheet comes from lower trust than its document (a network sheet in
+    // a page of this machine, or one such a sheet imports): it keeps only the
+    // declarations of the inert list, and none of the at-rules that define
+    // names the document's own rules use (sets, constants, mixins, image
+    // maps) or that include script.
+    bool lower = false;
     // The URLs of the sheets that imported this one when their parsers are
     // gone (the data arrived later): with `importer`, the chain of imports.
     tool::array<tool::string> importers;

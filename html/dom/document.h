@@ -308,6 +308,10 @@ public:
     uint8_t scripts_enabled = 1;
     // ... and, cleared, binds no script classes or handlers to its elements.
     uint8_t bindings_enabled = 1;
+    // The user's last gesture in the document (dom/trust.h): when, by
+    // get_msec_ticks (0: none yet), and whether a window took it.
+    long long gesture_at = 0;
+    bool gesture_taken = false;
     // The document's own URL; frames and rich text replace it when a script
     // sets it.
     tool::string url;

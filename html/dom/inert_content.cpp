@@ -132,15 +132,34 @@ bool starts_with_nocase(tool::wchars s, const char16_t* prefix) {
     return true;
 }
 
+// The base style text without a source is read against: the parser makes
+// every url() absolute, and a relative one made absolute against nothing
+// would name a local file. One against this base goes. (.invalid is never a
+// host.)
+const char16_t no_base[] = u"http://no-base.invalid/";
+
 // A raster image in a data: URL; HTML or SVG there would be a page.
 bool is_raster_data(tool::wchars u) {
     if (!starts_with_nocase(u, u"data:image/")) return false;
     return !starts_with_nocase(u, u"data:image/svg");
 }
 
+// Whether the URL names its scheme ("http:", "data:"): it stands without a base.
+bool has_scheme(tool::wchars u) {
+    for (size_t i = 0; i < u.length; ++i) {
+        const char16_t c = u[i];
+        if (c == u':') return i > 0;
+        const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+        if (!letter && (i == 0 || !((c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'))) return false;
+    }
+    return false;
+}
+
 // The URL as the content meant it: against where the content came from. A
 // reader drops tabs and line breaks anywhere in a URL ("java\tscript:") and
-// white space and controls around it, so they go first.
+// white space and controls around it, so they go first. Content that tells
+// no source (a drop or a paste of plain markup) has no base: a relative URL
+// goes, for the document it lands in would read it as one of its own.
 tool::ustring absolute(tool::wchars value, const tool::string& base) {
     while (value.length && value[0] <= u' ') value.prune(1);
     while (value.length && value.last() <= u' ') --value.length;
@@ -148,7 +167,8 @@ tool::ustring absolute(tool::wchars value, const tool::string& base) {
     for (char16_t c : value)
         if (c != u'\t' && c != u'\n' && c != u'\r') squeezed.push(c);
     tool::ustring u(squeezed.items());
-    if (base.is_empty() || u.is_empty() || u[0] == u'#') return u;
+    if (u.is_empty() || u[0] == u'#') return u;
+    if (base.is_empty()) return has_scheme(u.chars()) ? u : tool::ustring();
     return tool::ustring(tool::combine_url(base, u.chars()).chars());
 }
 
@@ -247,8 +267,9 @@ bool write_value(css_writer& w, const tool::value& v, const tool::string& base, 
             return true;
         }
         if (v.units() == tool::value::STRING_URL) {
+            if (base.is_empty() && starts_with_nocase(s, no_base)) return false;
             const tool::ustring u = absolute(s, base);
-            if (!is_image_url(u.chars())) return false;
+            if (u.is_empty() || !is_image_url(u.chars())) return false;
             for (char16_t c : u)
                 if (c <= u' ' || c == u'"' || c == u'\'' || c == u'(' || c == u')' || c == u'\\' || c > 0x7E)
                     return false;
@@ -348,7 +369,7 @@ tool::ustring inert_style(tool::wchars text, const tool::string& source_url) {
     using namespace inert_impl;
     const lists& l = the_lists();
     style_prop_list parsed;
-    parse_declarations(text, source_url, parsed);
+    parse_declarations(text, source_url.is_empty() ? tool::string(tool::wchars(no_base)) : source_url, parsed);
     css_writer w;
     for (int pass = 0; pass < 2; ++pass) {
         const bool important = pass == 1;
@@ -447,6 +468,8 @@ bool inert_markup(tool::bytes html, const tool::string& url, bool menu, tool::ar
     out.take(os.out);
     return true;
 }
+
+bool inert_property(unsigned id) { return inert_impl::holds(inert_impl::the_lists().properties, id); }
 
 bool url_of_lower_trust(const document* d, tool::chars url) {
     return d && is_network_url(url) && (document_features(d) & LOCAL_ORIGIN);

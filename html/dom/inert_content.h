@@ -19,7 +19,8 @@ class view;
 // Rebuilds the tree under `root` (the root itself stays as it is): listed
 // elements keep their listed attributes, elements that run or load go with
 // all they hold, other elements give way to their content. URLs resolve
-// against `source_url` (where the content came from; may be empty). With
+// against `source_url` (where the content came from; empty: a relative URL
+// goes, as the landing document would read it as its own). With
 // `menu` the menu element is listed too: a context menu's own markup.
 void make_inert(element* root, const tool::string& source_url, bool menu = false);
 
@@ -31,6 +32,10 @@ bool inert_markup(tool::bytes html, const tool::string& url, bool menu, tool::ar
 // The style attribute's text less every declaration that is not of a listed
 // property or whose value the style parser does not read back as it was.
 tool::ustring inert_style(tool::wchars text, const tool::string& source_url);
+
+// Whether the style property (its symbol) is on the list of what is inert:
+// all a style sheet of lower trust than its document applies there.
+bool inert_property(unsigned id);
 
 // Whether markup loaded from the URL into the document (an include, a
 // context menu) comes from lower trust than the document: a network address

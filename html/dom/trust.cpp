@@ -36,6 +36,22 @@ bool of_lower_trust(const document* d, const document* than) {
     return d && than && d != than && (document_features(than) & ~document_features(d)) != 0;
 }
 
+void note_gesture(document* d) {
+    if (!d) return;
+    d->gesture_at = tool::get_msec_ticks();
+    d->gesture_taken = false;
+}
+
+bool in_gesture(const document* d) {
+    return d && d->gesture_at && tool::get_msec_ticks() - d->gesture_at < gesture_ms;
+}
+
+bool take_gesture(document* d) {
+    if (!in_gesture(d) || d->gesture_taken) return false;
+    d->gesture_taken = true;
+    return true;
+}
+
 int element_features(const element* el) {
     document* d = el ? el->doc() : nullptr;
     return d ? document_features(d) : 0;

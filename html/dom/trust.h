@@ -33,6 +33,23 @@ int document_features(const document* d);
 // Whether the document lacks a feature `than` has: a network frame of a
 // local page against the window's document.
 bool of_lower_trust(const document* d, const document* than);
+// The user's gesture: a press of a key or a button the user made in a
+// document (the view notes it on the element the press reaches). A document
+// of this machine needs none; one of the network opens a window or writes
+// the clipboard only while the user's gesture in it is under way, and
+// opens one window per gesture.
+void note_gesture(document* d);
+// Whether the user's gesture in the document is under way: the user pressed
+// a key or a button in it less than `gesture_ms` ago.
+bool in_gesture(const document* d);
+// The gesture taken for something it allows once (a window): false when
+// none is under way or it was taken already.
+bool take_gesture(document* d);
+// How long a gesture stays under way: as long as a web browser lets a page
+// act on a click (a handler that waits for a response first still acts),
+// short enough that a page cannot keep one for later.
+constexpr long long gesture_ms = 5000;
+
 // The features of the element's document; none for an element in no
 // document.
 int element_features(const element* el);

@@ -5,6 +5,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/selector_context.h"
+#include "html/dom/trust.h"
 #include "html/view/event.h"
 #include "html/view/event_dispatch.h"
 #include "html/view/key_names.h"
@@ -121,6 +122,7 @@ bool view::on_key(int cmd, int key, unsigned alts, int platform_code) {
         tool::handle<element> target(receiver);
         if (element* current = get_current(receiver))
             if (element* enabled = get_enabled(*this, current)) target = enabled;
+        if (cmd == KEY_DOWN) note_gesture(target->doc());
         event_key e(target, cmd, uint32_t(key));
         e.native_code = platform_code;
         e.alts = alts;

@@ -138,6 +138,8 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
     }
     target = get_non_scrolling_mouse_target(*this, target);
     e.target = target;
+    // The user's press or release gives the document under it its gesture.
+    if (target && (cmd == MOUSE_DOWN || cmd == MOUSE_UP || cmd == MOUSE_DCLICK)) note_gesture(target->doc());
 
     view_update_scope scope(*this, view_update_scope::forced::no,
                             positioned ? view_update_scope::flush::yes : view_update_scope::flush::no);

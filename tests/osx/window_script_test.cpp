@@ -303,6 +303,62 @@ TEST_F(script_windows, figures) {
     std::printf("new Window to a drawn frame: %.1f ms; state read: %.0f ns\n", made_ms, ns);
 }
 
+// A network page in a window of its own, beside the application's: the
+// desktop's input is the application's (no hot keys, key state or global
+// events, none of the application's broadcasts), it reads no list of the
+// application's windows nor a caption, and changes no window's state, place
+// on top or frame. It opens a window or a dialog only on the user's gesture
+// in it, one per gesture, naming none; it writes the clipboard only on the
+// user's gesture. The application's own page needs no gesture.
+TEST_F(script_windows, a_network_window_has_no_desktop_input_and_opens_windows_on_the_users_gesture) {
+    const char* listens = "<script>globalThis.heard = [];"
+                          "document.on('app-state', e => heard.push('document'));"
+                          "Window.this.on('app-state', e => heard.push('window'));</script>";
+    tool::handle<osx::view> app = open(std::string("<html><body><p>app</p>") + listens + "</body></html>");
+    tool::handle<osx::view> net =
+        open(std::string("<html><head><title>Help</title></head><body><p>help</p>") + listens + "</body></html>",
+             "http://127.0.0.1:9/help.htm");
+    ASSERT_TRUE(app && net);
+    EXPECT_EQ(js(net, "[typeof Window.this.addHotKeyHandler, typeof Window.this.removeHotKeyHandler, typeof Event.keyState,"
+                      " typeof document.onGlobalEvent, typeof document.offGlobalEvent, typeof Window.all,"
+                      " 'caption' in Window.this, typeof NodeFilter.SHOW_ELEMENT].join()"),
+              "undefined,undefined,undefined,undefined,undefined,undefined,false,number");
+    const char* chrome = "['state', 'isTopmost', 'frameType'].map(n => { const d = Object.getOwnPropertyDescriptor("
+                         "Object.getPrototypeOf(Window.this), n); return n + ' ' + typeof d.get + ' ' + typeof d.set; }).join()";
+    EXPECT_EQ(js(net, chrome), "state function undefined,isTopmost function undefined,frameType function undefined");
+    EXPECT_EQ(js(app, chrome), "state function function,isTopmost function function,frameType function function");
+    EXPECT_EQ(js(app, "typeof Window.this.addHotKeyHandler + ' ' + typeof Event.keyState + ' ' + Window.all.length"),
+              "function function 2");
+
+    js(app, "Window.post(new Event('app-state', {data: {token: 'tok-3131'}})); ''");
+    turn_until([&] { return js(app, "heard.join()") == "document,window" || js(app, "heard.join()") == "window"; });
+    EXPECT_NE(js(app, "heard.join()"), "") << "the application hears its own broadcast";
+    EXPECT_EQ(js(net, "heard.join()"), "") << "the network window heard the application's broadcast";
+
+    const std::string refused = "a document of lower trust opens a window only on the user's gesture";
+    const char* open_one = "try { new Window({html: '<p>w</p>', caption: 'Local App', state: 4, type: 262}); 'made' }"
+                           " catch (e) { e.message }";
+    const char* write = "try { Clipboard.writeText('IBAN-ATTACKER'); 'written' } catch (e) { e.message }";
+    EXPECT_EQ(js(net, open_one), refused);
+    EXPECT_EQ(js(net, "try { Window.this.modal({html: '<p>d</p>'}); 'shown' } catch (e) { e.message }"), refused);
+    EXPECT_EQ(js(net, write), "a document of lower trust writes the clipboard only on the user's gesture");
+    // A key the user presses in the application's window is no gesture in the network one.
+    app->on_key(html::KEY_DOWN, 'A', 0, 0);
+    EXPECT_EQ(js(net, open_one), refused);
+    const int windows = html::view::all.elements().size();
+    net->on_key(html::KEY_DOWN, 'A', 0, 0);
+    EXPECT_EQ(js(net, write), "written");
+    EXPECT_EQ(js(net, open_one), "made");
+    ASSERT_EQ(html::view::all.elements().size(), windows + 1);
+    osx::view* made = newest();
+    EXPECT_EQ(tool::string(made->get_window_title()).c_str(), std::string("(no caption)"));
+    EXPECT_EQ(made->get_window_state(), 1);
+    EXPECT_EQ(made->window_kind(), 1);
+    EXPECT_EQ(js(net, open_one), refused) << "one window per gesture";
+    EXPECT_EQ(js(app, open_one), "made");
+    EXPECT_EQ(tool::string(newest()->get_window_title()).c_str(), std::string("Local App"));
+}
+
 } // namespace
 
 namespace {

@@ -2,11 +2,16 @@
 // realm from it. In short, a document of lower trust than this machine has:
 // its own document, nodes, controls and events; timers; drawing; requests
 // under the origin rule and WebSockets; addresses, text and value
-// computation; windows of its own trust; clipboard writes; and the window it
-// lives in, which it changes only as the window's own document. It has no
-// file, process, system, socket or environment module, no debugger, no
-// storage, no clipboard reading, no native library and no module resolver,
-// no host's or shell's global, and no control member that saves to a file.
+// computation; windows of its own trust, opened on the user's gesture;
+// clipboard writes; and the window it lives in, which it changes only as the
+// window's own document. It has no file, process, system, socket or
+// environment module, no debugger, no storage, no clipboard reading, no
+// native library and no module resolver, no host's or shell's global, and no
+// control member that saves to a file. Desktop-wide input is the local
+// application's: no hot keys, no key state, no global events (the
+// application's broadcasts). It reads neither its window's caption nor the
+// list of the application's windows, and sets no window's caption, state,
+// place on top or frame.
 #include "engine/xdomjs/runtime/powers.h"
 #include <iterator>
 #include <string>
@@ -45,8 +50,8 @@ const char* const R_FETCH = "requests with its own trust, under the origin rule"
 const char* const R_SOCKET = "WebSockets to the network, as a web page has";
 const char* const R_SCRIPT = "its own scripts and modules, loaded with its own trust";
 const char* const R_OSTREL = "the runtime's helpers for documents: text, data and its own document";
-const char* const R_WINDOWS = "windows and the share of its own trust; a window it opens gets its trust and stays "
-                              "within the screen it may use";
+const char* const R_WINDOWS = "windows and the share of its own trust; a window it opens, on the user's gesture, gets "
+                              "its trust and stays within the screen it may use";
 const char* const R_WINDOW = "the window it lives in: changed only by the window's own document, refused to a frame "
                              "of a page of higher trust";
 const char* const R_WINDOW_READ = "what its window shows of itself (size, place, state, backend): reading only";
@@ -107,6 +112,7 @@ const power table[] = {
     {"global", "Element", allowed, R_DOM},
     {"global", "SVGElement", allowed, R_DOM},
     {"global", "NodeList", allowed, R_DOM},
+    {"global", "NodeFilter", allowed, R_DOM},
     {"global", "ElementList", allowed, R_DOM},
     {"global", "Document", allowed, R_DOM},
     {"global", "Event", allowed, R_EVENT},
@@ -233,8 +239,6 @@ const power table[] = {
     {"Element.prototype", "once", own, R_DOM},
     {"Element.prototype", "queryCommand", own, R_DOM},
     {"Element.prototype", "execCommand", own, R_DOM},
-    {"Element.prototype", "onGlobalEvent", own, R_DOM, W},
-    {"Element.prototype", "offGlobalEvent", own, R_DOM},
     {"Element.prototype", "timer", own, R_DOM},
     {"Element.prototype", "clear", own, R_DOM},
     {"Element.prototype", "content", own, R_DOM},
@@ -518,7 +522,6 @@ const power table[] = {
     {"Event.prototype", "stopImmediatePropagation", allowed, R_EVENT},
     {"Event.prototype", "stopPropagation", allowed, R_EVENT},
     // Event
-    {"Event", "keyState", allowed, R_EVENT},
     // Graphics.prototype
     {"Graphics.prototype", "clearRect", allowed, R_DRAW},
     {"Graphics.prototype", "beginPath", allowed, R_DRAW},
@@ -820,18 +823,17 @@ const power table[] = {
     {"Window.prototype", "xcall", own, R_WINDOW, W},
     {"Window.prototype", "load", own, R_WINDOW, REPLACE},
     {"Window.prototype", "isAlive", allowed, R_WINDOW_READ},
-    {"Window.prototype", "state", own, R_WINDOW, W},
+    {"Window.prototype", "state", read_only, R_WINDOW_READ},
     {"Window.prototype", "animationsEnabled", own, R_WINDOW, W},
     {"Window.prototype", "blurBehind", own, R_WINDOW, W},
-    {"Window.prototype", "frameType", own, R_WINDOW, W},
+    {"Window.prototype", "frameType", read_only, R_WINDOW_READ},
     {"Window.prototype", "icon", own, R_WINDOW, W},
-    {"Window.prototype", "caption", own, R_WINDOW, W},
     {"Window.prototype", "minSize", own, R_WINDOW, W},
     {"Window.prototype", "maxSize", own, R_WINDOW, W},
     {"Window.prototype", "isResizable", own, R_WINDOW, W},
     {"Window.prototype", "isMaximizable", own, R_WINDOW, W},
     {"Window.prototype", "isMinimizable", own, R_WINDOW, W},
-    {"Window.prototype", "isTopmost", own, R_WINDOW, W},
+    {"Window.prototype", "isTopmost", read_only, R_WINDOW_READ},
     {"Window.prototype", "isEnabled", own, R_WINDOW, W},
     {"Window.prototype", "isActive", allowed, R_WINDOW_READ},
     {"Window.prototype", "isOnActiveSpace", allowed, R_WINDOW_READ},
@@ -850,12 +852,9 @@ const power table[] = {
     {"Window.prototype", "focusable", allowed, R_WINDOW_READ},
     {"Window.prototype", "performDrag", allowed, R_DRAG},
     {"Window.prototype", "update", allowed, R_WINDOW_READ},
-    {"Window.prototype", "addHotKeyHandler", own, R_WINDOW, W},
-    {"Window.prototype", "removeHotKeyHandler", own, R_WINDOW, W},
     // Window
     {"Window", "this", allowed, R_WINDOWS},
     {"Window", "share", allowed, R_WINDOWS},
-    {"Window", "all", allowed, R_WINDOWS},
     {"Window", "screens", allowed, R_SCREEN},
     {"Window", "monitors", allowed, R_SCREEN},
     {"Window", "screenBox", allowed, R_SCREEN},

@@ -201,15 +201,25 @@ JSValue read_text(JSContext* ctx, JSValueConst, int, JSValueConst*) {
 }
 
 // Both writers answer whether something reached the clipboard.
+// A document of lower trust writes the clipboard as a page's copy does: on
+// the user's gesture in it, never on its own (what the user copied in the
+// local page is what they paste).
+void require_gesture(JSContext* ctx) {
+    if (!(features_of(ctx) & html::LOCAL_ORIGIN) && !html::in_gesture(document_of(ctx)))
+        throw om::type_error("a document of lower trust writes the clipboard only on the user's gesture");
+}
+
 JSValue write(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
         tool::handle<data> d = object2cbdata(ctx, view_of(ctx), argc > 0 ? argv[0] : JS_UNDEFINED);
+        require_gesture(ctx);
         return JS_NewBool(ctx, html::clipboard::set(d.get()));
     });
 }
 
 JSValue write_text(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
+        require_gesture(ctx);
         tool::handle<data> d(new data());
         d->add(new text_item(to_wstring(ctx, argc > 0 ? argv[0] : JS_UNDEFINED).chars()));
         return JS_NewBool(ctx, html::clipboard::set(d.get()));

@@ -144,6 +144,13 @@ void require_focus_move(JSContext* ctx, html::view* v, const html::element* to) 
     if ((to && !to->belongs_to(mine, true)) || !v->focus_within(mine)) throw om::type_error(refusal_focus);
 }
 
+bool take_window_gesture(JSContext* ctx) {
+    if (features_of(ctx) & html::LOCAL_ORIGIN) return false;
+    if (!html::take_gesture(document_of(ctx)))
+        throw om::type_error("a document of lower trust opens a window only on the user's gesture");
+    return true;
+}
+
 bool may_read_input(JSContext* ctx, html::view* v) {
     return may_change_window(ctx, v) || (v->is_active() && v->focus_within(document_of(ctx)));
 }

@@ -64,6 +64,13 @@ void require_window_change(JSContext* ctx, const html::view* v);
 // om::type_error "a document of lower trust moves the focus only within its
 // frame".
 void require_focus_move(JSContext* ctx, html::view* v, const html::element* to);
+// A script of lower trust than this machine (a network page, in a frame or
+// in a window of its own) opens a window or a dialog only on the user's
+// gesture in its document, one per gesture, and gives it no caption, state
+// or window type of its own: true for such a script, whose gesture it
+// takes; throws om::type_error "a document of lower trust opens a window
+// only on the user's gesture" when it has none. False for a local script.
+bool take_window_gesture(JSContext* ctx);
 // Whether the calling script may read the window's input state now (the key
 // state): a script of lower trust only while the window is active and the
 // focus is in its own document.

@@ -263,6 +263,18 @@ JSValue window_remove_hot_key_handler(JSContext* ctx, JSValueConst self, int arg
 
 // ---- statics
 
+namespace {
+
+// A broadcast reaches only windows of the caller's own trust: a network
+// frame raises nothing in the local windows, and the application's events
+// (its user, its tokens) reach no network window.
+bool hears_broadcast(JSContext* ctx, const html::view* v) {
+    const html::document* d = v ? v->doc() : nullptr;
+    return may_change_window(ctx, v) && !(d && (features_of(ctx) & ~html::document_features(d)));
+}
+
+} // namespace
+
 JSValue window_post_all(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&]() -> JSValue {
         JSValueConst x = arg(argc, argv, 0);
@@ -279,10 +291,8 @@ JSValue window_post_all(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
         tool::handle<html::event> hold(e);
         e->target = nullptr;
         const auto views = html::view::all.elements();
-        // Only to windows the caller may change: a network frame raises
-        // nothing in the local windows.
         for (int i = views.size() - 1; i >= 0; --i)
-            if (may_change_window(ctx, views[i].get())) views[i]->post_behavior_event(*e, true);
+            if (hears_broadcast(ctx, views[i].get())) views[i]->post_behavior_event(*e, true);
         return JS_TRUE;
     });
 }
@@ -295,7 +305,7 @@ JSValue window_send_all(JSContext* ctx, JSValueConst, int argc, JSValueConst* ar
         e->target = nullptr;
         const auto views = html::view::all.elements();
         for (int i = views.size() - 1; i >= 0; --i)
-            if (may_change_window(ctx, views[i].get()) && views[i]->send_behavior_event(*e)) break;
+            if (hears_broadcast(ctx, views[i].get()) && views[i]->send_behavior_event(*e)) break;
         return JS_FALSE;
     });
 }

@@ -186,6 +186,7 @@ xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, x
     // A window of its own would stand outside the frame of a document of
     // lower trust than its window's.
     if (caller && !may_change_window(c, caller)) throw om::type_error(refusal_outside);
+    const bool lower = take_window_gesture(c);
     if (!parent) {
         hvalue given(JS_GetPropertyStr(c, parameters, "parent"));
         if (JS_IsException(given.raw())) throw exec_exception();
@@ -218,7 +219,8 @@ xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, x
     } else if (parent && parent->doc()) {
         params.url = tool::combine_url(parent->doc()->url, tool::url::escape(params.url.chars()));
     }
-    params.caption = c.get_prop_wstring(parameters, "caption", u"(no caption)");
+    // A page of lower trust names no window: its caption is its document's title.
+    params.caption = lower ? tool::ustring(u"(no caption)") : c.get_prop_wstring(parameters, "caption", u"(no caption)");
     params.alignment = c.get_prop_int(parameters, "alignment", 5);
     read_window_placement(c, parameters, params);
     {
@@ -226,8 +228,8 @@ xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, x
         if (JS_IsException(v.raw())) throw exec_exception();
         params.direct = to_optional_bool(c, v.get());
     }
-    params.window_type = uint16_t(c.get_prop_int(parameters, "type", html::FRAME_WINDOW) & 0xFF);
-    int state = optional_int(c, parameters, "state");
+    params.window_type = uint16_t(lower ? html::FRAME_WINDOW : c.get_prop_int(parameters, "type", html::FRAME_WINDOW) & 0xFF);
+    int state = lower ? no_int : optional_int(c, parameters, "state");
     if (state == no_int) state = 1;
     hvalue given(JS_GetPropertyStr(c, parameters, "parameters"));
     if (JS_IsException(given.raw())) throw exec_exception();

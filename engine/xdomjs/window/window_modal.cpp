@@ -53,10 +53,11 @@ tool::handle<xview> create_dialog(xcontext& c, JSValueConst options, xview* pare
     }
     // "type" also names the message box's content type ("question"): only a
     // number is a window type.
+    const bool lower = take_window_gesture(c);
     hvalue type(JS_GetPropertyStr(c, o, "type"));
     if (JS_IsException(type.raw())) throw exec_exception();
     int window_type = html::DIALOG_WINDOW;
-    if (JS_IsNumber(type.get())) window_type = conv<int>::unwrap(c, type.get()) & 0xFF;
+    if (JS_IsNumber(type.get()) && !lower) window_type = conv<int>::unwrap(c, type.get()) & 0xFF;
     html::window_params params(uint16_t(window_type & 0xFF));
     params.parent = parent;
     params.debug_mode = parent->get_debug_mode() ? 1 : 0;
@@ -95,7 +96,7 @@ tool::handle<xview> create_dialog(xcontext& c, JSValueConst options, xview* pare
         params.url = url;
         params.html = rq->data.items();
         params.alignment = c.get_prop_int(o, "alignment", -5);
-        params.caption = c.get_prop_wstring(o, "caption");
+        if (!lower) params.caption = c.get_prop_wstring(o, "caption");
         read_window_placement(c, o, params);
         params.direct = c.get_prop_bool(o, "direct") ? 1 : 0;
         hvalue given(JS_GetPropertyStr(c, o, "parameters"));

@@ -126,10 +126,15 @@ void xview::on_load_end(html::document* d, bool replaced) {
     tool::array<tool::handle<html::element>> scripts;
     html::find_all(this, scripts, d,
                    tool::wchars(u"script:not([type]),script[type='text/javascript'],script[type='module']"), false);
+    // A script that replaces its document (the window's, or a frame's: its
+    // frame lets it go) ends the list; a frame's document is never the
+    // window's, which is no reason to stop after its first script.
+    const bool window_document = doc() == d;
+    auto gone = [&] { return window_document ? doc() != d : d->pview() != this || !d->parent.ptr(); };
     try {
         for (const tool::handle<html::element>& el : scripts) {
             c->load_script_element(el);
-            if (stopped == 1 || doc() != d) return;
+            if (stopped == 1 || gone()) return;
         }
         // Elements styled while the document loaded get their classes and
         // aspects now.

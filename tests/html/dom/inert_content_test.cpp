@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 #include "html/css/properties.h"
+#include "html/css/style.h"
+#include "html/css/style_bag.h"
 #include "html/dom/dom_builder.h"
 #include "html/dom/inert_content.h"
 #include "html/view/event.h"
@@ -229,6 +231,12 @@ TEST(inert_lists, markup_keeps_listed_elements_and_attributes_and_drops_what_run
          "<img src=\"http://127.0.0.1:9/a/pic.png\"/><img/><img src=\"data:image/png;base64,AA==\"/>"},
     };
     for (const auto& c : cases) EXPECT_EQ(inert(c.in, "http://127.0.0.1:9/a/b.htm"), c.out) << c.in;
+    // Content that tells no source (a drop, a paste of bare markup) keeps
+    // only URLs that name their scheme: a relative one would be read as the
+    // landing document's own.
+    EXPECT_EQ(inert("<img src=x><a href='p.htm'>a</a><a href='#n'>n</a><img src='http://127.0.0.1:9/i.png'>"
+                    "<p style='background-image: url(pic.png); color: red'>p</p>"),
+              "<img/><a>a</a><a href=\"#n\">n</a><img src=\"http://127.0.0.1:9/i.png\"/><p style=\"color: #ff0000\">p</p>");
     // Deep nesting of elements that give way is flattened without recursion.
     std::string deep;
     for (int i = 0; i < 200; ++i) deep += "<x-a><label>";
@@ -282,6 +290,72 @@ TEST_F(lower_trust_markup, an_include_from_the_network_goes_in_inert) {
     ASSERT_TRUE(body);
     EXPECT_EQ(markup(body), "<p id=\"n\" style=\"color: #ff0000\">net</p><div>f</div><p onclick=\"x\">local</p>");
     d->pview(nullptr);
+}
+
+// A style sheet from the network in a local document, by every road a sheet
+// comes: it keeps only the declarations of the inert list, whatever it
+// imports keeps its trust, and it neither defines nor uses the names the
+// document's own rules bind by. The same sheet from this machine binds all.
+TEST_F(lower_trust_markup, a_style_sheet_from_the_network_applies_only_the_inert_list) {
+    const std::string sheet =
+        "@import url(file:///app/pages/chained.css);\n"
+        "@set S { :root { prototype: Y; } }\n"
+        "@const P: \"(console.log('c'), Element)\";\n"
+        "@mixin net { behavior: frame; }\n"
+        "#a { prototype: X url(http://127.0.0.1:9/e.js); color: #ff0000; --v: 1; }\n"
+        "#b { aspect: \"localHelper\"; behavior: frame; }\n"
+        "#c { context-menu: url(http://127.0.0.1:9/m.htm); @own; }\n";
+    v.files["http://127.0.0.1:9/s.css"] = sheet;
+    v.files["file:///app/pages/s.css"] = sheet;
+    v.files["file:///app/pages/chained.css"] = "#d { prototype: Z; color: #0000ff; }";
+    const std::string own = "<style>@mixin own { behavior: frame; }</style>";
+    const std::string body = "<div id=a>a</div><div id=b>b</div><div id=c>c</div><div id=d>d</div></body></html>";
+    const struct {
+        const char* road;
+        std::string head;
+        const char* later; // delivered after the page, when the road waits for its data
+        bool bound;        // the control: a sheet of this machine binds
+    } roads[] = {
+        {"<link>", "<link rel=stylesheet href='http://127.0.0.1:9/s.css'>", nullptr, false},
+        {"@import", "<style>@import url(http://127.0.0.1:9/s.css);</style>", nullptr, false},
+        {"<style src>", "<style src='http://127.0.0.1:9/s.css'></style>", nullptr, false},
+        {"@import arriving later", "<style>@import url(http://127.0.0.1:9/s.css);</style>", "http://127.0.0.1:9/s.css",
+         false},
+        {"a local <link>", "<link rel=stylesheet href='s.css'>", nullptr, true},
+    };
+    for (const auto& r : roads) {
+        v.delay_data = r.later != nullptr;
+        const std::string page = "<html><head>" + own + r.head + "</head><body>" + body;
+        tool::handle<html::document> d =
+            html::load_html(&v, tool::bytes(reinterpret_cast<const unsigned char*>(page.data()), page.size()),
+                            tool::string("file:///app/pages/index.htm"));
+        if (r.later) {
+            v.delay_data = false;
+            ASSERT_TRUE(v.deliver(r.later)) << r.road;
+            (void)v.deliver("file:///app/pages/chained.css"); // when it waits too
+        }
+        auto style_of = [&](const char16_t* id) {
+            element* e = d->get_element_by_id(tool::wchars(id));
+            return e ? e->get_style(v, d.get()) : nullptr;
+        };
+        html::style *a = style_of(u"a"), *b = style_of(u"b"), *c = style_of(u"c"), *dd = style_of(u"d");
+        ASSERT_TRUE(a && b && c && dd) << r.road;
+        EXPECT_EQ(a->color, gool::color_v::literal(255, 0, 0)) << r.road << ": a listed property applies";
+        EXPECT_EQ(dd->color, gool::color_v::literal(0, 0, 255)) << r.road << ": so in what the sheet imports";
+        const bool handlers = b->handlers.get() && b->handlers->size();
+        const bool bound = !a->prototype_class.is_empty() && handlers && !b->behavior.is_empty() &&
+                           !c->context_menu_text.is_empty() && !c->behavior.is_empty() && !dd->prototype_class.is_empty();
+        const bool any = !a->prototype_class.is_empty() || handlers || !b->behavior.is_empty() ||
+                         !c->context_menu_text.is_empty() || !c->behavior.is_empty() || !dd->prototype_class.is_empty();
+        if (r.bound)
+            EXPECT_TRUE(bound) << r.road;
+        else
+            EXPECT_FALSE(any) << r.road << ": a declaration that binds applied";
+        const auto* bag = static_cast<html::style_bag*>(d->get_style_bag());
+        EXPECT_EQ(bag->get_named_set(tool::chars("S")) != nullptr, r.bound) << r.road << ": @set";
+        EXPECT_EQ(bag->constants.size() != 0, r.bound) << r.road << ": @const";
+        d->pview(nullptr);
+    }
 }
 
 } // namespace inert_content_test

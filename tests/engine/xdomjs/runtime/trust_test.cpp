@@ -325,7 +325,7 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
         "await t('realm', () => Object.getPrototypeOf(Window.this).constructor.constructor === Function);\n"
         "await t('share', () => typeof Window.share.localWrite);\n"
         "await t('parent', () => document.parentNode);\n"
-        "await t('all', () => Window.all.every(w => w.constructor.constructor === Function));\n"
+        "await t('all', () => typeof Window.all);\n"
         "const f = document.getElementById('own');\n"
         "f.xcall('loadDocument', Uint8Array.from('<p>attacker</p>', c => c.charCodeAt(0)).buffer);\n"
         "await t('xcall', () => f.xcall('saveDocument', dir + '/xcall.txt'));\n"
@@ -344,7 +344,7 @@ TEST_F(network_documents, a_network_frame_reaches_nothing_of_its_local_parent) {
          "globalThis.localWrite = () => 'wrote'; document.localWrite = localWrite; Window.share.localWrite = localWrite;"
          "</script><frame style='behavior:frame' src='" + serve(server) + "'></frame></body></html>");
     EXPECT_EQ(results("remote", [&] { return frame_context(); }),
-              "document:null realm:true share:undefined parent:null all:true xcall:unknown name 'saveDocument' "
+              "document:null realm:true share:undefined parent:null all:undefined xcall:unknown name 'saveDocument' "
               "saveFile:not a function env:Unknown built-in module '@env' debug:Unknown built-in module '@debug' "
               "load:a document of lower trust cannot replace the window's document");
     for (const char* name : {"xcall.txt", "savefile.txt"}) EXPECT_FALSE(made(name)) << name;
@@ -381,7 +381,8 @@ std::string realm_collector(const std::string& who) {
            "  take(via + ' data', e.data); take(via + ' this', this); take(via + ' matched', matched);"
            "  if (e.data) { take(via + ' data.fn', e.data.fn); note(via + ' copy', JSON.stringify(e.data)); } };\n"
            "document.body.on('probe', listen('element'));\n"
-           "try { document.body.onGlobalEvent('probe', listen('global')); } catch (e) { note('onGlobalEvent', e.message); }\n"
+           "if (typeof document.body.onGlobalEvent != 'function') note('onGlobalEvent', 'absent');\n"
+           "else try { document.body.onGlobalEvent('probe', listen('global')); } catch (e) { note('onGlobalEvent', e.message); }\n"
            "const report = () => { if (!document.body.hasAttribute('done')) return setTimeout(report, 5);\n"
            "  const p = Window.this.parameters; take('parameters', p); take('parameters.fn', p && p.fn);"
            "  if (p) note('parameters same', String(p === Window.this.parameters));\n"
@@ -438,9 +439,9 @@ TEST_F(network_documents, a_frame_of_lower_trust_gets_copies_one_of_the_same_tru
     };
     const std::string copy = "{\"text\":\"local\",\"list\":[1,{\"deep\":true}]}";
     EXPECT_EQ(results("remote", frame_of(0)),
-              "Window.this:mine all:mine document:none element copy:" + copy + " element data:mine element data.fn:none "
+              "Window.this:mine all:none document:none element copy:" + copy + " element data:mine element data.fn:none "
               "element event:mine element matched:mine element target:mine element this:mine focus:none "
-              "onGlobalEvent:a document of lower trust cannot change the window parameters:none parameters.fn:none "
+              "onGlobalEvent:absent parameters:none parameters.fn:none "
               "parent:none share:mine");
     EXPECT_EQ(results("inner", frame_of(1)),
               "element copy:" + copy + " element data:theirs element data.fn:theirs element event:mine "
@@ -557,7 +558,9 @@ TEST_F(network_documents, a_network_frame_changes_nothing_of_its_window_and_read
         "await t('mount-own', () => Zip.open(bytes).mountTo(location.origin + '/own/'));\n"
         "await t('eventsRoot', () => { Window.this.eventsRoot = document.getElementById('mine'); });\n"
         "await t('on', () => Window.this.on('keydown', () => {}));\n"
-        "await t('state', () => { Window.this.state = Window.WINDOW_MINIMIZED; });\n"
+        // Its window's state is read only: no setter.
+        "await t('state', () => { Window.this.state = Window.WINDOW_MINIMIZED;"
+        "  return typeof Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Window.this), 'state').set; });\n"
         "await t('focus', () => { Window.this.focus = document.getElementById('mine'); });\n"
         "await t('close', () => Window.this.close());\n"
         "await t('readText', () => Clipboard.readText());\n"
@@ -577,7 +580,7 @@ TEST_F(network_documents, a_network_frame_changes_nothing_of_its_window_and_read
     const std::string window = "a document of lower trust cannot change the window";
     EXPECT_EQ(results("remote", [&] { return frame_context(); }),
               "mount-app:local file access is disabled mount-file:local file access is disabled mount-window:" + window +
-                  " mount-own:true eventsRoot:" + window + " on:" + window + " state:" + window + " focus:" + window +
+                  " mount-own:true eventsRoot:" + window + " on:" + window + " state:undefined focus:" + window +
                   " close:" + window + " readText:not a function read:not a function env:Unknown built-in module '@env'");
     EXPECT_FALSE(w->get_event_capture());
     // The local page's modules and data are its own files.
@@ -761,7 +764,6 @@ const probes = {
     off.takeOff({x: -2000, y: -2000, width: 4000, height: 3000, relativeTo: 'window'});
     off.takeOff({x: 0, y: 0, width: 4000, height: 3000, relativeTo: 'screen', window: 'detached'}); }, refusal_outside],
   'Element.State.prototype capture': [() => scratch.state.capture(true), null],
-  'Event keyState': [() => { for (const k of ['KeyH', 'KeyA', 'Digit2']) if (Event.keyState(k) !== false) throw Error('read ' + k); }, null],
 };
 const found = [], seen = new Set([globalThis, Object.prototype, Function.prototype]), objects = new Set();
 // The controls' members, by their passports' names: found on no object.
@@ -1054,13 +1056,16 @@ TEST_F(network_documents, a_network_frame_reaches_only_names_on_the_list) {
         "faults.push('saveFile: ' + typeof f.saveFile + ', loadHtml: ' + typeof f.loadHtml);\n"
         "try { document.getElementById('f').xcall('saveDocument', '/tmp/x'); } catch (e) { faults.push('xcall: ' + e.message); }\n"
         "faults.push('Clipboard: ' + Object.getOwnPropertyNames(Clipboard).sort().join(' '));\n"
+        // Desktop-wide input and the application's windows are not there; a web page's NodeFilter is.
+        "faults.push('absent: ' + [typeof Window.this.addHotKeyHandler, typeof Event.keyState, typeof t.onGlobalEvent,"
+        "  typeof Window.all, 'caption' in Window.this, typeof NodeFilter.FILTER_ACCEPT].join());\n"
         "Window.share.names = faults.join('\\n');\n"
         "})().catch(e => Window.share.names = 'walk: ' + e + e.stack)</script></body></html>";
     net_test::http_server server([&](const std::string& rq, int) { return remote_reply(rq, remote_page); });
     load("<html style='display:block'><body><frame style='behavior:frame' src='" + serve(server) + "'></frame></body></html>");
     EXPECT_EQ(results("names", [&] { return frame_context(); }),
               "zelto: undefined\nsaveFile: undefined, loadHtml: function\nxcall: unknown name 'saveDocument'\n"
-              "Clipboard: write writeText");
+              "Clipboard: write writeText\nabsent: undefined,undefined,undefined,undefined,false,number");
     // The local page keeps the host's global and every module (but "@storage",
     // which the fixture leaves out).
     EXPECT_EQ(eval_text("typeof zelto"), "string");
@@ -1267,6 +1272,18 @@ TEST_F(network_frame, a_relative_module_name_is_the_frames_own) {
     show(server, 0);
     EXPECT_EQ(results("ping", [&] { return frame_context(); }),
               "remote ping; import: a network page loads nothing synchronously");
+}
+
+// Every script of a frame's page runs, in order, whatever kind came before:
+// a module or a classic one.
+TEST_F(network_frame, every_script_of_the_frames_page_runs) {
+    const std::string remote = "<html><body><script>globalThis.ran = ['classic'];</script>"
+                               "<script type=module>ran.push('module');</script>"
+                               "<script>ran.push('classic'); Window.share.ran = ran.join(' '); Window.share.ready = 'ready';</script>"
+                               "</body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    EXPECT_EQ(results("ran", [&] { return frame_context(); }), "classic module classic");
 }
 
 // A page a network document navigates to gets no more than it has: a link
