@@ -297,7 +297,8 @@ JSContext* realm_of(JSContext* ctx, JSValueConst handler);
 bool may_hold(JSContext* ctx, const html::node* n);
 // The same for objects a script already holds: throws om::type_error "the
 // node belongs to a document of higher trust" when ctx may not hold it (a
-// local page took the node over from a network frame), else answers it.
+// local page took the node over from a network frame), or "... of another
+// origin" when only the origin keeps it apart, else answers it.
 void require_hold(JSContext* ctx, const html::node* n);
 template <typename N> N* held_node(JSContext* ctx, N* n) {
     require_hold(ctx, n);
