@@ -151,11 +151,12 @@ bool frame_ctl::on_data_arrived(view& v, element* el, request* rq) {
     }
     navigation_cap &= rq->features_cap;
     loaded = rq;
-    load(v, el, rq->effective_url(), rq->data.items(), rq->encoding);
+    load(v, el, rq->effective_url(), rq->data.items(), rq->encoding, false);
     return false;
 }
 
-bool frame_ctl::load(view& v, element* el, const tool::string& url, tool::bytes data, const tool::string& encoding) {
+bool frame_ctl::load(view& v, element* el, const tool::string& url, tool::bytes data, const tool::string& encoding,
+                     bool from_text) {
     if (data.length == 0) return false;
     tool::handle<element> frame(el);
     tool::handle<document> old(root(el));
@@ -184,6 +185,10 @@ bool frame_ctl::load(view& v, element* el, const tool::string& url, tool::bytes 
         tool::handle<document> d = new document(url, is_svg_markup(in) ? unsigned(tag::SVG) : unsigned(tag::HTML));
         d->features_cap = navigation_cap;
         navigation_cap = -1;
+        // Fixed now: a later change of the document's URL moves no origin.
+        document* holder = el->doc();
+        d->origin = from_text && holder && !(document_features(holder) & LOCAL_ORIGIN) ? document_origin(holder)
+                                                                                        : url_origin(url.chars());
         d->media_vars_provider = this;
         d->debug = debug || el->atts.get_bool(gool::name::symbol(tool::chars("debug-mode")));
         tool::ustring dir;

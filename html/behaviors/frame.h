@@ -100,8 +100,11 @@ public:
     // made the frame (-1: no script did).
     bool load_src_document(view& v, int cap);
     // Replaces the frame's document by the one parsed from the data; true
-    // when a document was loaded, or when the old one refused to go.
-    bool load(view& v, element* el, const tool::string& url, tool::bytes data, const tool::string& encoding);
+    // when a document was loaded, or when the old one refused to go. Data
+    // not from a response (`from_text`) that the frame's document of lower
+    // trust gives speaks for that document's origin, whatever its URL.
+    bool load(view& v, element* el, const tool::string& url, tool::bytes data, const tool::string& encoding,
+              bool from_text = true);
     // Announces the unload of the document and takes it out of the view.
     static bool unload(view& v, document* d);
     // The frame's document: its first child element when that is a document.

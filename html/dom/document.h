@@ -354,6 +354,9 @@ public:
     // The most the document may reach (dom/trust.h): what the document that
     // navigated to it had; -1 when nothing but its origin limits it.
     int features_cap = -1;
+    // The origin the document was given when its content came (trust.h's
+    // document_origin); empty: its URL's.
+    tool::string origin;
     bool loaded = false;
     // The script view ran the document's scripts (the load ended).
     bool scripts_done = false;

@@ -5,6 +5,7 @@
 #include "html/dom/generated_content.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/dom/trust.h"
 #include "html/dom/waiting_content.h"
 #include "html/view/view.h"
 
@@ -22,7 +23,7 @@ void element::emit_text(tool::array<char16_t>& out, bool whole) const {
     }
     if (whole || !is_atomic_box() || (!children.is_empty() && !first_element())) {
         for (const tool::handle<node>& c : children)
-            if (!c->is_comment()) c->emit_text(out, whole);
+            if (!c->is_comment() && shows_child(this, c)) c->emit_text(out, whole);
         return;
     }
     int value = atts.find(ATTR_VALUE);

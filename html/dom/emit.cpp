@@ -5,6 +5,7 @@
 #include "html/dom/ostream.h"
 #include "html/dom/tag.h"
 #include "html/dom/text.h"
+#include "html/dom/trust.h"
 
 namespace html {
 
@@ -145,7 +146,7 @@ bool element::emit_head(ostream& os, emit_ctx* ctx) const {
 void element::emit_content(ostream& os, emit_ctx* ctx) const {
     escaping_scope scope(os, tag::parsing_model(tag) != tag::PMODEL_CDATA);
     for (const tool::handle<node>& c : children)
-        c->emit(os, ctx);
+        if (shows_child(this, c)) c->emit(os, ctx);
 }
 
 void element::emit_tail(ostream& os, emit_ctx* ctx) const {

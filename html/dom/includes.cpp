@@ -9,6 +9,7 @@
 #include "html/dom/tag.h"
 #include "html/dom/trust.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "html/view/view.h"
 #include "tool/encodings.h"
 #include "tool/eval/conduit.h"
@@ -59,6 +60,9 @@ void dom_builder::on_include(const attribute_bag& atts, bool empty) {
         tool::handle<request> rq(new request(url.chars(), RT_DATA_HTML));
         // The document being built asks: a network document reads no local file.
         rq->element = doc.get();
+        // Its markup becomes this document's content: another origin's only
+        // when that server shares it.
+        keep_to_origin_of(rq, doc.get());
         if (pview->fetch_request_data(rq, true) && !rq->data.is_empty()) {
             // Markup from lower trust goes in inert: in this document it
             // would run and load with this document's powers.

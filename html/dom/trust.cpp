@@ -15,6 +15,51 @@ bool is_network_url(tool::chars url) {
     return !u.hostname.is_empty() && u.port > 0;
 }
 
+tool::string url_origin(tool::chars text) {
+    tool::url u;
+    if (!u.parse(text) || u.hostname.is_empty() || u.protocol.is_empty()) return tool::string("null");
+    tool::string r = u.protocol + "://";
+    if (u.hostname.index_of(':') >= 0) r += tool::string("[") + u.hostname + "]";
+    else r += u.hostname;
+    if (u.port > 0 && u.port != u.default_port) r += tool::string().format(":%d", u.port);
+    return r;
+}
+
+tool::string document_origin(const document* d) {
+    if (!d || (document_features(d) & LOCAL_ORIGIN)) return tool::string("local");
+    return d->origin.is_empty() ? url_origin(d->url.chars()) : d->origin;
+}
+
+tool::string reach_unit(int features, const document* d) {
+    tool::string origin = document_origin(d);
+    tool::string unit;
+    if (origin == "null") unit.format("%x null %p", unsigned(features), static_cast<const void*>(d));
+    else unit.format("%x %s", unsigned(features), origin.c_str());
+    return unit;
+}
+
+bool may_reach(int from_features, const document* from, const document* to) {
+    if (!to || from == to) return true;
+    const int to_features = document_features(to);
+    if (to_features & ~from_features) return false;
+    if (!from || (from_features & LOCAL_ORIGIN)) return true;
+    return reach_unit(from_features, from) == reach_unit(to_features, to);
+}
+
+bool may_reach(const document* from, const document* to) {
+    return may_reach(document_features(from), from, to);
+}
+
+bool shows_child(const element* el, const node* child) {
+    return !child->is_document() || may_reach(el->doc(), static_cast<const document*>(child));
+}
+
+bool may_read_source(const document* d, tool::chars url) {
+    if (!d || (document_features(d) & LOCAL_ORIGIN) || url.starts_with(tool::chars("data:"))) return true;
+    tool::string origin = url_origin(url);
+    return origin != "null" && origin == document_origin(d);
+}
+
 int origin_features(const document* d) {
     int features = is_network_url(d->url.chars()) ? 0 : runtime_features | LOCAL_ORIGIN;
     // A navigation gives no more than the document that started it had.

@@ -6,11 +6,13 @@
 // no more than the document that holds it. Once a document has a script
 // context the context's value, fixed when it was made, is the answer.
 #include "tool/slice.h"
+#include "tool/string.h"
 
 namespace html {
 
 class document;
 class element;
+class node;
 
 enum : int {
     FEATURE_FILES = 1,   // files: "@sys" fs, "@storage", Zip.openFile, the editors' saving
@@ -49,6 +51,42 @@ bool take_gesture(document* d);
 // act on a click (a handler that waits for a response first still acts),
 // short enough that a page cannot keep one for later.
 constexpr long long gesture_ms = 5000;
+
+// "scheme://host[:port]", the port only when it is not the scheme's
+// default; "null" for a URL without a host ("data:", "file:", "about:").
+tool::string url_origin(tool::chars url);
+
+// The origin of a document: "local" for one with LOCAL_ORIGIN (this machine
+// is one origin), else the origin it was given when its content came (its
+// response's address; for markup a script of lower trust loaded from text,
+// that script's document's origin), else its URL's.
+tool::string document_origin(const document* d);
+
+// The unit documents of lower trust are kept apart by: their features and
+// their origin, as one key. An opaque origin ("null": a data: or about:
+// address) is a unit of its document alone. Window.share holds one value
+// per unit.
+tool::string reach_unit(int features, const document* d);
+
+// Whether a script of document `from`, of the given features, may reach
+// what belongs to document `to`: its nodes, its global object, its shared
+// values, the responses it reads and the source of its scripts. The one
+// check every road between documents asks: a document of this machine
+// reaches any document of no more features than its own; one of lower
+// trust only its own unit's (the same trust and the same origin). Without
+// `from`: a window-less script, the host's.
+bool may_reach(int from_features, const document* from, const document* to);
+bool may_reach(const document* from, const document* to);
+
+// Whether what the element gives of its content (its text, its markup)
+// takes in the child: not a frame's document that the element's own
+// document may not reach.
+bool shows_child(const element* el, const node* child);
+
+// Whether the document reads what comes from the URL as its own (a script's
+// source, its errors' text): one of this machine reads anything; one of
+// lower trust its own origin's and "data:" URLs'.
+bool may_read_source(const document* d, tool::chars url);
 
 // The features of the element's document; none for an element in no
 // document.

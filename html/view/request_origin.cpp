@@ -45,16 +45,6 @@ string final_url(const request* rq) { return rq->content_url.is_empty() ? rq->ur
 
 } // namespace
 
-string url_origin(chars text) {
-    tool::url u;
-    if (!u.parse(text) || u.hostname.is_empty() || u.protocol.is_empty()) return string("null");
-    string r = u.protocol + "://";
-    if (u.hostname.index_of(':') >= 0) r += string("[") + u.hostname + "]";
-    else r += u.hostname;
-    if (u.port > 0 && u.port != u.default_port) r += string().format(":%d", u.port);
-    return r;
-}
-
 bool forbidden_method(chars m) { return same_name(m, "CONNECT") || same_name(m, "TRACE") || same_name(m, "TRACK"); }
 
 bool forbidden_request_header(chars name, chars value) {
@@ -74,18 +64,102 @@ bool forbidden_request_header(chars name, chars value) {
     return false;
 }
 
-void keep_to_origin(request* rq, chars page_url) {
-    rq->reader_origin = url_origin(page_url);
+void drop_forbidden_headers(request* rq) {
     header_list kept;
     for (const auto& it : rq->request_headers)
         if (!forbidden_request_header(it.key.chars(), it.value.chars())) kept[it.key] = it.value;
     rq->request_headers = std::move(kept);
+}
+
+namespace {
+
+bool simple_method(chars m) { return m == chars("GET") || m == chars("HEAD") || m == chars("POST"); }
+
+// A header the engine sets itself, or one a page's request may carry to
+// another origin without asking.
+bool plain_header(chars name, chars value) {
+    if (same_name(name, "Origin") || same_name(name, "User-Agent") || forbidden_request_header(name, value)) return true;
+    if (same_name(name, "Accept") || same_name(name, "Accept-Language") || same_name(name, "Content-Language"))
+        return true;
+    if (!same_name(name, "Content-Type")) return false;
+    int semi = value.index_of(';');
+    chars essence = blank_trimmed(semi < 0 ? value : value.sub(0, size_t(semi)));
+    return same_name(essence, "application/x-www-form-urlencoded") || same_name(essence, "multipart/form-data") ||
+           same_name(essence, "text/plain");
+}
+
+} // namespace
+
+bool sent_plainly(const request* rq) {
+    if (!simple_method(rq->method.chars())) return false;
+    for (const auto& it : rq->request_headers)
+        if (!plain_header(it.key.chars(), it.value.chars())) return false;
+    return true;
+}
+
+tool::handle<request> preflight_for(const request* rq, const string& origin) {
+    tool::handle<request> pre = new request(rq->url.chars(), RT_DATA_RAW);
+    pre->method = "OPTIONS";
+    pre->request_headers["Origin"] = origin;
+    pre->request_headers["Access-Control-Request-Method"] = rq->method;
+    string names;
+    for (const auto& it : rq->request_headers) {
+        if (plain_header(it.key.chars(), it.value.chars())) continue;
+        string name = it.key;
+        name.to_lower();
+        if (!names.is_empty()) names += ",";
+        names += name;
+    }
+    if (!names.is_empty()) pre->request_headers["Access-Control-Request-Headers"] = names;
+    return pre;
+}
+
+bool preflight_allows(const request* pre, const request* rq, const string& origin, string& why) {
+    const header_list& h = pre->response_headers;
+    string allow = string(blank_trimmed(find_header(h, "Access-Control-Allow-Origin").chars()));
+    const bool wildcard = !rq->with_credentials;
+    if (!pre->succeeded || pre->status < 200 || pre->status > 299) why = "its preflight failed";
+    else if (!(allow == origin || (wildcard && allow == "*"))) why = "its preflight names no such origin";
+    else if (rq->with_credentials &&
+             blank_trimmed(find_header(h, "Access-Control-Allow-Credentials").chars()) != chars("true"))
+        why = "its preflight allows no credentials";
+    if (!why.is_empty()) return false;
+    string methods = find_header(h, "Access-Control-Allow-Methods");
+    if (!simple_method(rq->method.chars()) &&
+        !any_list_item(methods.chars(), [&](chars m) { return m == rq->method.chars() || (wildcard && m == chars("*")); })) {
+        why.format("its preflight allows no %s", rq->method.c_str());
+        return false;
+    }
+    string names = find_header(h, "Access-Control-Allow-Headers");
+    for (const auto& it : rq->request_headers) {
+        if (plain_header(it.key.chars(), it.value.chars())) continue;
+        if (!any_list_item(names.chars(), [&](chars n) {
+                return same_name(n, it.key.c_str()) || (wildcard && n == chars("*"));
+            })) {
+            why.format("its preflight allows no header \"%s\"", it.key.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+string preflight_refusal(const request* rq, const string& origin) {
+    string why;
+    why.format("another origin (%s) allows no such request from %s", url_origin(rq->url.chars()).c_str(), origin.c_str());
+    return why;
+}
+
+void keep_to_origin(request* rq, chars page_url) { keep_to_origin_named(rq, url_origin(page_url)); }
+
+void keep_to_origin_named(request* rq, const string& origin) {
+    rq->reader_origin = origin;
+    drop_forbidden_headers(rq);
     bool leaves = url_origin(rq->url.chars()) != rq->reader_origin;
     if (leaves || (rq->method != "GET" && rq->method != "HEAD")) rq->request_headers["Origin"] = rq->reader_origin;
 }
 
 void keep_to_origin_of(request* rq, const document* d) {
-    if (d && !(document_features(d) & LOCAL_ORIGIN)) keep_to_origin(rq, d->url.chars());
+    if (d && !(document_features(d) & LOCAL_ORIGIN)) keep_to_origin_named(rq, document_origin(d));
 }
 
 bool origin_shares(const request* rq) {
@@ -132,7 +206,9 @@ void origin_rule(request* rq) {
     if (rq->failure != why)
         tool::debug_printf(0, 1, "HTTP: %s: not shared with %s (status %u%s%s)\n", from.c_str(),
                            rq->reader_origin.c_str(), rq->status, rq->failure.is_empty() ? "" : ", ", rq->failure.c_str());
-    if (rq->failure.is_empty() || is_network_url(from.chars())) rq->failure = why;
+    if (rq->failure.is_empty() ||
+        (is_network_url(from.chars()) && rq->failure != preflight_refusal(rq, rq->reader_origin)))
+        rq->failure = why;
     rq->status = 0;
     rq->succeeded = false;
     rq->data.clear();

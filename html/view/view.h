@@ -376,6 +376,12 @@ public:
     virtual bool postprocess_loaded_data(request* rq);
     // Tries the sources in order; true when the request was served here.
     virtual bool do_load_data(request* rq);
+    // Sends a network request of a page of lower trust (of `origin`) under
+    // the origin rule, whatever road it came by: without the headers a page
+    // may not set, and to another origin, unless a browser would send it
+    // plainly, only once the server's answer to a preflight allows it; else
+    // it fails saying why.
+    void send_as_page(request* rq, const tool::string& origin);
     // The element's behaviors subscribed to data arrival (0x80) may answer a
     // request before it is loaded / take its data; true when one did.
     virtual bool on_element_data_request(element* el, request* rq);

@@ -21,6 +21,7 @@
 #include "html/view/view_callback.h"
 #include "gool/image.h"
 #include "tool/async/dispatch.h"
+#include "tool/debug.h"
 #include "tool/environment.h"
 #include "tool/mm_file.h"
 #include "tool/resources.h"
@@ -269,7 +270,9 @@ bool view::do_load_data(request* rq) {
     if (!u.hostname.is_empty() && u.port > 0) {
         mark_pending(*this, rq);
         rq->url = url; // the client fetches what the alias names
-        send(rq);
+        document* asker = requesting_document(this, rq);
+        if (from_network(asker) || !(rq->features_cap & LOCAL_ORIGIN)) send_as_page(rq, document_origin(asker));
+        else send(rq);
         return false;
     }
     rq->done.exchange(1);
@@ -347,6 +350,45 @@ bool view::do_load_data(request* rq) {
     return true;
 }
 
+void view::send_as_page(request* rq, const string& origin) {
+    // Whatever road it came by: a request kept to its origin (fetch and the
+    // loads that read) carries the engine's own "Origin" already.
+    if (rq->reader_origin.is_empty()) drop_forbidden_headers(rq);
+    auto refuse = [&](const string& why) {
+        rq->start(this);
+        rq->failure = why;
+        debug_printf(0, 1, "HTTP: %s: %s\n", rq->url.c_str(), why.c_str());
+        rq->done_with_failure(0);
+    };
+    if (forbidden_method(rq->method.chars())) return refuse(string().format("method '%s' is forbidden", rq->method.c_str()));
+    if (url_origin(rq->url.chars()) == origin || sent_plainly(rq)) {
+        send(rq);
+        return;
+    }
+    // Another origin's server is asked first whether it takes such a request
+    // from this page; refused unless it answers so.
+    tool::handle<request> pre = preflight_for(rq, origin);
+    tool::handle<request> held(rq);
+    tool::weak_handle<pump> self(this);
+    pre->set_callback([held, self, origin](request* answer) {
+        pump* p = self.ptr();
+        string why;
+        if (p && preflight_allows(answer, held, origin, why)) {
+            p->send(held);
+            return true;
+        }
+        if (why.is_empty()) why = "the page went";
+        // The page learns that it may not send it; why (which tells what
+        // the server answered) goes to the debug output.
+        held->failure = preflight_refusal(held, origin);
+        tool::debug_printf(0, 1, "HTTP: %s: %s: %s\n", held->url.c_str(), held->failure.c_str(), why.c_str());
+        if (p) held->start(p);
+        held->done_with_failure(0);
+        return true;
+    });
+    send(pre);
+}
+
 bool view::on_data_loaded(request* rq) {
     origin_rule(rq); // before anybody sees it
     rq->end();
@@ -405,7 +447,11 @@ bool view::fetch_request_data(request* rq, bool wait) {
         if (d) d->run_posted();
         std::this_thread::yield();
     }
-    return rq->is_done();
+    if (!rq->is_done()) return false;
+    // The waiting caller reads the data at once, before its dispatch: the
+    // origin rule goes first.
+    origin_rule(rq);
+    return true;
 }
 
 bool view::request_data(request* rq) {

@@ -2,6 +2,7 @@
 // the new one is made, parsed and measured, and both hear of it through
 // lifecycle events in a fixed order.
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/dom/dom_builder.h"
 #include "html/dom/element.h"
 #include "html/dom/insert_html.h"
@@ -124,6 +125,7 @@ bool view::replace_document(const tool::string& url, unsigned kind, const std::f
 
     tool::handle<document> d = new document(url, kind);
     d->features_cap = cap;
+    d->origin = url_origin(url.chars());
     root_doc = d;
     loading_request = nullptr; // the document holds the data now
     d->pview(this);

@@ -49,9 +49,13 @@ JSValue get_self(JSContext* ctx, JSValueConst self) {
     return document_call(ctx, self,
                          [&](xcontext&, html::document* d) { return wrap_document(ctx, d); });
 }
+// Null for a document the caller may not reach (another origin's, one of
+// higher trust), as its frame's document answers.
 JSValue get_global_this(JSContext* ctx, JSValueConst self) {
-    return document_call(ctx, self, [&](xcontext&, html::document* d) -> JSValue {
-        JSContext* own = xcontext(d).ctx;
+    return guarded(ctx, [&]() -> JSValue {
+        html::element* el = raw_element_of(self);
+        if (!el || !el->is_document() || !may_hold(ctx, el)) return JS_NULL;
+        JSContext* own = xcontext(static_cast<html::document*>(el)).ctx;
         return own ? JS_GetGlobalObject(own) : JS_NULL;
     });
 }

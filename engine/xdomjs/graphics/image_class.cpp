@@ -20,6 +20,7 @@
 #include "html/layout/box_measure.h"
 #include "html/paint/element_paint.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "html/view/view.h"
 
 namespace qjs {
@@ -502,6 +503,8 @@ struct load_completion {
             tool::handle<gool::image> img = gool::image::create(rq->data, rq->url.chars(), d);
             if (img) arg = hvalue(wrap_image(c.ctx, img)), which = 0;
             else arg = hvalue(JS_NewString(c.ctx, "unknown image format"));
+        } else if (!rq->failure.is_empty()) {
+            arg = hvalue(JS_NewString(c.ctx, rq->failure.c_str()));
         } else if (rq->status) {
             tool::string text;
             text.format("load failure %d", int(rq->status));
@@ -532,6 +535,9 @@ JSValue load(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
         html::view* v = c.pview();
         rq->element = d;
         rq->destination_view = v;
+        // The script reads the pixels: another origin's only when that
+        // server shares them.
+        html::keep_to_origin_of(rq, d);
         JSValue fns[2];
         JSValue promise = JS_NewPromiseCapability(ctx, fns);
         if (JS_IsException(promise)) return promise;

@@ -25,6 +25,7 @@
 #include "html/dom/document.h"
 #include "html/dom/selector_context.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "tool/checksums.h"
 #include "tool/codecs.h"
 #include "tool/date_time.h"
@@ -295,6 +296,8 @@ JSValue js_compileFile(JSContext* ctx, JSValueConst, int argc, JSValueConst* arg
         tool::string url = text8(ctx, argc, argv, 0);
         tool::handle<html::request> rq(new html::request(url.chars(), html::RT_DATA_SCRIPT));
         rq->element = d;
+        // The bytecode holds the source's text: read as a fetch reads.
+        html::keep_to_origin_of(rq, d);
         if (!c.pview()->fetch_request_data(rq, true) || !rq->succeeded)
             throw om::type_error(message("could not load '%s'", url).c_str());
         tool::string source(tool::chars(reinterpret_cast<const char*>(rq->data.head()), size_t(rq->data.size())));

@@ -380,7 +380,9 @@ JSContext* realm_of(JSContext* ctx, JSValueConst handler) {
 }
 
 void require_hold(JSContext* ctx, const html::node* n) {
-    if (n && !may_hold(ctx, n)) throw om::type_error(refusal_node);
+    if (!n || may_hold(ctx, n)) return;
+    const html::document* d = n->owner_doc();
+    throw om::type_error(d && may_hold(ctx, html::document_features(d)) ? refusal_origin : refusal_node);
 }
 
 bool may_hold_every_node(JSContext* ctx) {
@@ -390,7 +392,7 @@ bool may_hold_every_node(JSContext* ctx) {
 bool may_hold(JSContext* ctx, const html::node* n) {
     if (may_hold_every_node(ctx)) return true;
     const html::document* d = n ? n->owner_doc() : nullptr;
-    return !d || (html::document_features(d) & ~features_of(ctx)) == 0;
+    return !d || html::may_reach(features_of(ctx), document_of(ctx), d);
 }
 
 JSContext* realm_for(JSContext* ctx, const html::node* n) {

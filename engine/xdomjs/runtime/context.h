@@ -306,12 +306,15 @@ bool same_trust(JSContext* ctx, JSContext* other);
 // functions and proxies), else the script's that passes it now; ctx when
 // that one's document context is gone or there is none.
 JSContext* realm_of(JSContext* ctx, JSValueConst handler);
-// The same for the node's script object: the features of its document (the
-// one that owns it, attached or not); a node of no document is reachable.
+// The same for the node's script object: whether ctx's document may reach
+// the node's document (the one that owns it, attached or not), by trust and,
+// below this machine's, by origin (html::may_reach); a node of no document
+// is reachable.
 bool may_hold(JSContext* ctx, const html::node* n);
 // The same for objects a script already holds: throws om::type_error "the
 // node belongs to a document of higher trust" when ctx may not hold it (a
-// local page took the node over from a network frame), else answers it.
+// local page took the node over from a network frame), or "... of another
+// origin" when only the origin keeps it apart, else answers it.
 void require_hold(JSContext* ctx, const html::node* n);
 template <typename N> N* held_node(JSContext* ctx, N* n) {
     require_hold(ctx, n);

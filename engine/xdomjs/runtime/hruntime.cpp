@@ -173,11 +173,12 @@ void hruntime::free_dying_contexts() {
     while (int n = dying_contexts.size()) JS_FreeContext(dying_contexts.remove(n - 1));
 }
 
-hvalue& hruntime::share_for(int features) {
+hvalue& hruntime::share_for(int features, const html::document* d) {
     if (((runtime_features | html::LOCAL_ORIGIN) & ~features) == 0) return shared;
+    tool::string unit = html::reach_unit(features, d);
     for (lower_share& s : lower_shares)
-        if (s.features == features) return s.object;
-    lower_shares.push(lower_share{features, hvalue()});
+        if (s.unit == unit) return s.object;
+    lower_shares.push(lower_share{unit, hvalue()});
     return lower_shares.last().object;
 }
 

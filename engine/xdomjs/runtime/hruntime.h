@@ -15,6 +15,10 @@
 #include "tool/string.h"
 #include "tool/value.h"
 
+namespace html {
+class document;
+}
+
 struct uv_loop_s;
 
 namespace qjs {
@@ -79,14 +83,16 @@ public:
     tool::dictionary<uint32_t, tool::value> globals;
     hvalue shared;          // the object every window of the thread shares
     // Documents with fewer features than the host gives share one object per
-    // set of features instead: none reaches one that a document above made.
+    // unit of trust and origin instead (html::reach_unit): none reaches one
+    // that a document above or of another origin made.
     struct lower_share {
-        int features;
+        tool::string unit;
         hvalue object;
     };
     tool::array<lower_share> lower_shares;
-    // The shared object for scripts with the features; made on first use.
-    hvalue& share_for(int features);
+    // The shared object for scripts of the document with the features; made
+    // on first use.
+    hvalue& share_for(int features, const html::document* d);
     // Engine contexts whose document went while a script ran (a frame's
     // script replaced the window's document): let go once no script runs,
     // not under the running function.

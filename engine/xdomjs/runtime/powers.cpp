@@ -24,6 +24,7 @@ namespace qjs {
 
 const char* const refusal_window = "a document of lower trust cannot change the window";
 const char* const refusal_node = "the node belongs to a document of higher trust";
+const char* const refusal_origin = "the node belongs to a document of another origin";
 const char* const refusal_runtime = "a document of lower trust cannot change the runtime";
 const char* const refusal_focus = "a document of lower trust moves the focus only within its frame";
 const char* const refusal_outside = "a document of lower trust shows nothing outside its frame";

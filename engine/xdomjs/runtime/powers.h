@@ -62,6 +62,7 @@ void keep_listed(JSContext* ctx);
 // The refusals the rows name.
 extern const char* const refusal_window;  // "a document of lower trust cannot change the window"
 extern const char* const refusal_node;    // "the node belongs to a document of higher trust"
+extern const char* const refusal_origin;  // "the node belongs to a document of another origin"
 extern const char* const refusal_runtime; // "a document of lower trust cannot change the runtime"
 extern const char* const refusal_focus;   // "a document of lower trust moves the focus only within its frame"
 extern const char* const refusal_outside; // "a document of lower trust shows nothing outside its frame"

@@ -9,7 +9,9 @@
 #include "engine/xdomjs/window/xview.h"
 #include "html/dom/attribute_bag.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "tool/url.h"
 
 namespace qjs {
@@ -158,6 +160,10 @@ void context::load_script_element(tool::handle<html::element> el) {
         tool::handle<script_def> def(new script_def());
         entry = def;
         def->rq = script_request(url, d.get());
+        // A module's source is read as a fetch reads: another origin's
+        // only when that server shares it. A classic script of another
+        // origin runs, as on the web, with its errors told without text.
+        if (module) html::keep_to_origin_of(def->rq, d.get());
         if (fetch(*this, def->rq)) xview::run(d, source_of(*def->rq), url.chars(), module, 1);
         def->rq = nullptr;
         return;
@@ -221,6 +227,7 @@ tool::array<unsigned char> context::load_data(tool::string url) {
     tool::handle<html::view> v = view_handle();
     if (!v) return out;
     tool::handle<html::request> rq = script_request(url, pdoc());
+    html::keep_to_origin_of(rq, pdoc());
     if (!v->fetch_request_data(rq, true)) {
         JS_ThrowReferenceError(ctx, "could not load module filename '%s'", url.c_str());
         return out;
@@ -280,6 +287,18 @@ void xview::run(tool::handle<html::document> doc, tool::chars source, tool::char
     try {
         xc.eval_source(result, source, url, flags, first_line);
     } catch (const exec_exception&) {
+        // Another origin's script says nothing of itself through its
+        // errors: its message and stack would hand out its text.
+        if (!module && !html::may_read_source(doc.get(), url)) {
+            drop_exception(xc.ctx);
+            hvalue muted(JS_NewError(xc.ctx));
+            JS_DefinePropertyValueStr(xc.ctx, muted.get(), "message", JS_NewString(xc.ctx, "Script error."),
+                                      JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+            JS_DefinePropertyValueStr(xc.ctx, muted.get(), "stack", JS_NewString(xc.ctx, ""),
+                                      JS_PROP_WRITABLE | JS_PROP_CONFIGURABLE);
+            xc.report_exception(muted.get());
+            return;
+        }
         report_unless_told(xc);
     }
 }

@@ -115,7 +115,7 @@ JSValue window_this(JSContext* ctx, JSValueConst) {
 JSValue window_share(JSContext* ctx, JSValueConst) {
     hruntime* rt = hruntime::get(JS_GetRuntime(ctx));
     if (!rt) return JS_UNDEFINED;
-    hvalue& shared = rt->share_for(features_of(ctx));
+    hvalue& shared = rt->share_for(features_of(ctx), document_of(ctx));
     if (!JS_IsObject(shared.get())) shared = hvalue(JS_NewObject(ctx));
     return shared.copy();
 }

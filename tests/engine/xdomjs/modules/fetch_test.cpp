@@ -390,12 +390,16 @@ TEST_F(network_script, a_network_page_reads_only_what_its_origin_may) {
 }
 
 // The headers a browser keeps to itself are the engine's: a page's are
-// dropped, the rest go out as set; a local page's all go out.
+// dropped, the rest go out as set (to another origin once its preflight
+// allows them); a local page's all go out.
 TEST_F(network_script, a_network_page_sets_no_header_a_browser_keeps) {
     net_test::http_server server([](const std::string&, int) {
         return net_test::reply{net_test::response("200 OK", "ok", "Access-Control-Allow-Origin: *\r\n")};
     });
-    net_test::http_server other([](const std::string&, int) {
+    net_test::http_server other([](const std::string& rq, int) {
+        if (rq.starts_with("OPTIONS "))
+            return net_test::reply{net_test::response("204 No Content", "", "Access-Control-Allow-Origin: *\r\n"
+                "Access-Control-Allow-Headers: X-Requested-With, X-Method-Override, Authorization\r\n")};
         return net_test::reply{net_test::response("200 OK", "ok", "Access-Control-Allow-Origin: *\r\n")};
     });
     const std::string page_origin = "http://127.0.0.1:" + std::to_string(server.port());
@@ -422,13 +426,14 @@ TEST_F(network_script, a_network_page_sets_no_header_a_browser_keeps) {
                                            "X-Requested-With: kept", "X-Method-Override: PATCH",
                                            "Authorization: Bearer page"};
     ASSERT_EQ(server.requests().size(), 1u);
-    ASSERT_EQ(other.requests().size(), 1u);
+    ASSERT_EQ(other.requests().size(), 2u);
+    EXPECT_TRUE(other.requests()[0].starts_with("OPTIONS ")) << other.requests()[0];
     for (const std::string& l : lines(server.requests()[0])) {
         std::string name = l.substr(0, l.find(':'));
         bool engine = name == "User-Agent" || name == "Accept-Encoding";
         EXPECT_TRUE(engine || std::find(kept.begin(), kept.end(), l) != kept.end()) << l;
     }
-    std::vector<std::string> to_other = lines(other.requests()[0]);
+    std::vector<std::string> to_other = lines(other.requests()[1]);
     EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Origin: " + page_origin), to_other.end());
     EXPECT_EQ(std::count_if(to_other.begin(), to_other.end(), [](const std::string& l) { return l.starts_with("Host:"); }), 1);
     EXPECT_NE(std::find(to_other.begin(), to_other.end(), "Accept-Encoding: gzip, deflate"), to_other.end());
