@@ -166,6 +166,15 @@ bool place_popup(const popup_place_input& in, uint32_t& placement, popup_place_r
         return true;
     }
 
+    if ((placement >> 16) == 0xFFFF) {
+        // At a point: the popup's keypad point (top-left when none) lands on it.
+        const uint32_t n = placement & 0xFFFF;
+        recti r = margin_box(in.size, in.margins);
+        put_point(r, n >= 1 && n <= 9 ? int(n) : 7, in.at);
+        fit(r);
+        out.rect = without(r, in.margins);
+        return true;
+    }
     if (popup_point >= 1 && popup_point <= 9) {
         recti r = margin_box(in.size, in.margins);
         put_point(r, int(popup_point), point_of(A, int(placement & 0xF)));

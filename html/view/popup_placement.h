@@ -7,7 +7,9 @@
 // Placement value: bits 0-15 an anchor keypad point (1..9, 7 top-left, 5
 // centre, 3 bottom-right) or a predefined placement (2, 4, 6, 8, 18, 20, 22,
 // 23, 24, 25, 32); bits 16-19 the popup's own keypad point put on the anchor
-// point (0: the predefined placement; 10..15: no reference point).
+// point (0: the predefined placement; 10..15: no reference point). Bits
+// 16-31 all set: the anchor is the point `at`, and bits 0-15 name the
+// popup's keypad point put there.
 #include <cstdint>
 #include "html/view/iwindow.h"
 
@@ -19,7 +21,7 @@ struct popup_place_input {
     recti workarea;         // the work area of the container's screen
     sizei size;             // the popup's border box
     recti margins;          // the popup's used margins: s = (left, top), e = (right, bottom)
-    pointi at;              // placement 32: the point (already on screen)
+    pointi at;              // placement 32 and at a point: the point (already on screen)
     uint32_t attachment = 0; // "popup-attachment" 1..12, 0 when the style sets none
     int window_type = 2;
     bool rtl = false;       // the anchor is right-to-left

@@ -200,7 +200,10 @@ void view::close_owned_popups(element* el) {
 
 void view::close_popup_tree(element* el) {
     tool::handle<element> hold(el);
-    close_owned_popups(el);
+    // Every popup's root lies in the document's tree: it leaves none to
+    // itself, as an element does with the popups inside it.
+    if (el->is_document()) close_anchored_inside(*this, el, [](element*) { return true; });
+    else close_owned_popups(el);
     if ((el->state & element::STATE_POPUP)) {
         iwindow* w = get_iwindow_of(el);
         if (w && anchored(*w)) close_popup(el, false);

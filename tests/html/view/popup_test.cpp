@@ -51,6 +51,11 @@ TEST(popup_placement, table) {
         {"32 rtl", 32, 0, {}, {}, true, 2, {220, 301, 300, 401}, 32, 0},
         {"popup point 7 on anchor point 3", 0x70003, 0, {100, 100, 200, 120}, {}, false, 2, {200, 120, 280, 220}, 0x70003, 0},
         {"22 flips to 20", 22, 0, {900, 100, 990, 120}, {}, false, 2, {820, 60, 900, 160}, 20, 0},
+        // At a point: the popup's keypad point on it, top-left when none;
+        // an attachment of the style does not move it beside the anchor.
+        {"at a point", 0xFFFF0007, 9, {100, 100, 200, 120}, {}, false, 2, {300, 300, 380, 400}, 0xFFFF0007, 0},
+        {"centred on a point", 0xFFFF0005, 0, {}, {}, false, 2, {260, 250, 340, 350}, 0xFFFF0005, 0},
+        {"at a point, default", 0xFFFF0000, 0, {}, {2, 3, 0, 0}, false, 2, {302, 303, 382, 403}, 0xFFFF0000, 0},
     };
     for (const auto& c : cases) {
         html::popup_place_input in;
@@ -160,6 +165,7 @@ struct popups : ::testing::Test {
                               "<div class=b id=both title=\"T\" tooltip=\"H\" style=\"top:400px\"></div>"
                               "<div class=b id=ghost titleid=nothing style=\"top:500px\"></div>"
                               "<menu id=m2><li>Two</li></menu>"
+                              "<menu id=m3><li id=f3 tabindex=0>Three</li></menu>"
                               "<menu id=cm><li command=\"edit:cut\">Cut</li><li command=\"edit:copy\">Copy</li></menu>"),
                      "x.htm");
         w->on_size({800, 600});
@@ -210,6 +216,43 @@ TEST_F(popups, showing_beside_the_anchor) {
     drain();
     EXPECT_TRUE(heard("a:9"));
     EXPECT_FALSE(a->state & element::STATE_OWNS_POPUP);
+}
+
+// At a point of the view, as a script's popupAt or popup with x and y ask:
+// the popup's keypad point lands there, in screen pixels (client at 100,120).
+TEST_F(popups, showing_at_a_point_of_the_view) {
+    element* m = at(u"m2");
+    ASSERT_TRUE(w->show_popup(m, w->doc(), 2, 0xFFFF0007, pointi(10, 20), 1));
+    ASSERT_EQ(w->made.size(), 1u);
+    EXPECT_EQ(w->made[0]->frame.s, pointi(110, 140));
+    EXPECT_EQ(m->border_box(*w, element::TO_VIEW).s, pointi(10, 20));
+    w->close_popup(m, false);
+    // Its middle on the point, beside an anchor of the page.
+    ASSERT_TRUE(w->show_popup(m, at(u"b"), 2, 0xFFFF0005, pointi(300, 200), 1));
+    const recti f = w->made.back()->frame;
+    EXPECT_EQ(pointi((f.s.x + f.e.x) / 2, (f.s.y + f.e.y) / 2), pointi(400, 320));
+}
+
+// The window losing the focus closes the popup, the focus inside it or on
+// the page; with no focus at all it stays.
+TEST_F(popups, losing_the_focus_closes_the_popups) {
+    element *a = at(u"a"), *m = at(u"m3"), *f = at(u"f3");
+    ASSERT_TRUE(w->show_popup(m, a, 2, 2, pointi(), 1));
+    w->on_focus(false);
+    EXPECT_TRUE(m->state & element::STATE_POPUP);
+    w->set_focus(f, 1, false);
+    ASSERT_EQ(w->focus_element.ptr(), f);
+    w->on_focus(false);
+    EXPECT_FALSE(m->state & element::STATE_POPUP);
+    EXPECT_TRUE(w->popup_windows.is_empty());
+    drain();
+    EXPECT_FALSE(a->state & element::STATE_OWNS_POPUP);
+    // Shown at a point of the view, the focus on the page.
+    w->on_focus(true);
+    w->set_focus(a, 1, false);
+    ASSERT_TRUE(w->show_popup(m, w->doc(), 2, 0xFFFF0007, pointi(10, 20), 1));
+    w->on_focus(false);
+    EXPECT_FALSE(m->state & element::STATE_POPUP);
 }
 
 TEST_F(popups, refusals) {

@@ -452,6 +452,50 @@ TEST(guide_window, a_context_menu_highlights_only_the_item_the_keys_moved_to) {
     std::filesystem::remove_all(dir);
 }
 
+// The guide's notes with real input: a click pins the note with its top
+// left corner at the pointer, F1 shows the help at (10, 10) of the window,
+// and the window losing the keyboard to another one closes it.
+TEST(guide_window, popups_at_a_point_of_the_window_and_closed_by_losing_the_focus) {
+    const std::string dir = guide_folder("controls.md");
+    const std::string page = dir + "/notes/index.htm";
+    const unsigned long board = 0xf4f1ea, note = 0xffe9a8, help = 0xffffff;
+    open_and_close("guide notes", ZELTO_PATH, page.c_str(), {{300, 300, board}}, [&](Display* d, Window w) {
+        XSetInputFocus(d, w, RevertToPointerRoot, CurrentTime);
+        int wx = 0, wy = 0;
+        Window child;
+        XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &wx, &wy, &child);
+        click_at(d, w, 150, 100);
+        const shown pinned = wait_for_popup(d, {w}, 3, 3, note);
+        ASSERT_NE(pinned.w, 0u) << "no note";
+        EXPECT_EQ(pinned.x - wx, 150);
+        EXPECT_EQ(pinned.y - wy, 100);
+        move_to(d, w, 300, 300);
+        press_key(d, XK_F1);
+        const shown shown_help = wait_for_popup(d, {w, pinned.w}, 3, 3, help);
+        ASSERT_NE(shown_help.w, 0u) << "no help";
+        EXPECT_EQ(shown_help.x - wx, 10);
+        EXPECT_EQ(shown_help.y - wy, 10);
+        // Another window takes the keyboard.
+        Window other = XCreateSimpleWindow(d, DefaultRootWindow(d), 900, 700, 50, 50, 0, 0, 0);
+        XMapWindow(d, other);
+        XSync(d, False);
+        ASSERT_TRUE(wait_until([&] {
+            XWindowAttributes at{};
+            return XGetWindowAttributes(d, other, &at) && at.map_state == IsViewable;
+        }));
+        XSetInputFocus(d, other, RevertToPointerRoot, CurrentTime);
+        XSync(d, False);
+        EXPECT_TRUE(wait_until([&] {
+            for (const shown& s : mapped_windows(d))
+                if (s.w == shown_help.w) return false;
+            return true;
+        })) << "the help stays open";
+        XDestroyWindow(d, other);
+        XSync(d, False);
+    });
+    std::filesystem::remove_all(dir);
+}
+
 // A menu takes its submenus with it: in the document-menus sample, File,
 // then the pointer resting on "Open recent" opens its submenu; an Escape
 // closes the submenu, the next one File (one Escape closed both). A menu of
