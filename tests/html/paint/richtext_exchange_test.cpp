@@ -390,8 +390,10 @@ TEST_F(richtext_outside, pasted_dropped_and_inserted_html_loses_what_would_run_o
     } cases[] = {
         {"<p>a</p><script>RAN.push(1)</script><p>b</p>", "<p id=\"t\">ab</p><p>a</p><p>b</p><p>cd</p>",
          "<p id=\"t\">ab</p><p>a</p><p>b</p><p>cd</p>"},
+        // A relative address of content that names no source has nothing to
+        // resolve against but the local page: it goes.
         {"<img src='x.png' onerror='RAN.push(1)'>", "<p id=\"t\">ab<img src=\"x.png\"/>cd</p>",
-         "<p id=\"t\">ab<img src=\"x.png\"/>cd</p>"},
+         "<p id=\"t\">ab<img/>cd</p>"},
         {"<svg onload='RAN.push(1)'><script>1</script><circle r=5 /></svg>",
          "<p id=\"t\">ab<svg><circle r=\"5\"></circle></svg>cd</p>", nullptr},
         {"<a href=' JaVa\tScript:RAN.push(1)' title=t>link</a><a href='vbscript:x'>v</a>",
