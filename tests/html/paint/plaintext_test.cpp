@@ -576,6 +576,11 @@ TEST_F(plaintext, both_sets_flow_vertically_and_a_slice_lays_out_only_its_lines)
         w->commit_update(false);
         EXPECT_EQ(e->kind->kind(), html::LAYOUT_VERTICAL);
         auto line = [&](int i) { return static_cast<element*>(e->children[i].get()); };
+        auto check_placed_in_order = [&] {
+            ASSERT_EQ(lines().size(), 6001u);
+            EXPECT_EQ(e->kind->kind(), html::LAYOUT_VERTICAL);
+            for (int i : {0, 299, 300, 1000, 5998, 5999}) EXPECT_LT(line(i)->layout->y, line(i + 1)->layout->y) << i;
+        };
         ed->on_timer(*w, e, plaintext_ctl::SLICE_TIMER, html::TIMER_INTERNAL);
         ASSERT_TRUE(ed->waiting());
         element* early = line(int(plaintext_ctl::FIRST_LINES) + 10);
@@ -589,11 +594,20 @@ TEST_F(plaintext, both_sets_flow_vertically_and_a_slice_lays_out_only_its_lines)
         early->layout->y = y;
         slices();
         w->commit_update(false);
-        ASSERT_EQ(lines().size(), 6001u);
-        EXPECT_EQ(e->kind->kind(), html::LAYOUT_VERTICAL);
-        for (int i : {0, 299, 300, 1000, 5998, 5999}) EXPECT_LT(line(i)->layout->y, line(i + 1)->layout->y) << i;
+        check_placed_in_order();
+        // The waiting lines made at once (a script read the lines, or the
+        // slices took too long) are placed too.
+        open("", atts, "#e { height: 200px }");
+        ASSERT_TRUE(ed->api_set_content(tool::value(tool::ustring(tool::wchars(big.data(), big.size())))));
+        w->commit_update(false);
+        ed->on_timer(*w, e, plaintext_ctl::SLICE_TIMER, html::TIMER_INTERNAL);
+        ASSERT_TRUE(ed->waiting());
+        ASSERT_TRUE(ed->complete_content(*w, e));
+        w->commit_update(false);
+        check_placed_in_order();
     }
 }
+
 
 // A file keeps the line break it came with: saving rewrites no line of an LF
 // file nor of a CR LF one; a new document uses LF.
