@@ -1,10 +1,10 @@
 // tool::content_decoder, the decoder of HTTP bodies: gzip (several
 // members), deflate (zlib, raw, gzip-wrapped), br, zstd and stacks of them,
-// driven as a request drives it: the body given in pieces of every size,
+// driven as a request drives it: the body given in chunks of every size,
 // each run bounded by `most`, and a budget as a request keeps it (at most
 // room + 1 bytes, then "over").
 // Input: byte 0 the mode, bytes 1-3 the codings (applied in that order),
-// byte 4 the piece size and `most`, byte 5 the level and header spelling,
+// byte 4 the chunk size and `most`, byte 5 the level and header spelling,
 // byte 6 the budget, byte 7 a cut; the rest is the payload (round trip:
 // encoded here with the real encoders) or the body as sent (raw).
 // Checks, round trip: each run gives at most `most`; the output is always a
@@ -96,9 +96,9 @@ struct decoded {
     bool over = false;
 };
 
-// As request.cpp: pieces given, runs of at most `most`, a budget `room`
+// As request.cpp: chunks given, runs of at most `most`, a budget `room`
 // (SIZE_MAX: none) checked as inflation::run does (stop past room + 1).
-decoded drive(const std::string& header, const bytesv& body, size_t piece, size_t most, size_t room) {
+decoded drive(const std::string& header, const bytesv& body, size_t chunk, size_t most, size_t room) {
     using tool::content_decoder;
     content_decoder d(tool::chars(header.c_str(), header.size()));
     decoded res;
@@ -126,9 +126,9 @@ decoded drive(const std::string& header, const bytesv& body, size_t piece, size_
         }
     };
     for (size_t at = 0; at < body.size() && (res.r == content_decoder::more || res.r == content_decoder::paused) && !res.over;
-         at += piece) {
-        size_t n = std::min(piece, body.size() - at);
-        if (at / piece % 3 == 1) {
+         at += chunk) {
+        size_t n = std::min(chunk, body.size() - at);
+        if (at / chunk % 3 == 1) {
             tool::array<unsigned char> block;
             block.push(tool::bytes(body.data() + at, n));
             d.give(block);
@@ -195,9 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kinds[i] = data[1 + i] % 8;
         multi[i] = data[1 + i] & 0x80;
     }
-    static const size_t pieces[] = {1, 2, 3, 7, 64, 511, 4096, 65536 * 2};
+    static const size_t chunks[] = {1, 2, 3, 7, 64, 511, 4096, 65536 * 2};
     static const size_t mosts[] = {1, 2, 5, 100, 4096, 32768, 65537, SIZE_MAX};
-    const size_t piece = pieces[data[4] % 8];
+    const size_t chunk = chunks[data[4] % 8];
     const size_t most = mosts[(data[4] >> 3) % 8];
     const int level = data[5] % 10;
     const uint8_t cutb = data[7];
@@ -230,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 cut = true;
             }
         }
-        decoded r = drive(header, body, piece, most, room);
+        decoded r = drive(header, body, chunk, most, room);
         if (r.out.size() > payload.size() || (!r.out.empty() && memcmp(r.out.data(), payload.data(), r.out.size()) != 0))
             fail("output is not a prefix of the payload", r.out.size(), payload.size());
         if (r.over) {
@@ -245,7 +245,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else { // raw body
         bytesv body(data + 8, data + size);
-        decoded r = drive(header, body, piece, most, SIZE_MAX);
+        decoded r = drive(header, body, chunk, most, SIZE_MAX);
         if (r.r == content_decoder::more || r.r == content_decoder::paused) fail("a closed body still wants more", r.r);
         if (ncodings == 1 && (kinds[0] == 0 || kinds[0] == 6 || kinds[0] == 7)) {
             bytesv ref;

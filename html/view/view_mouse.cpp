@@ -238,7 +238,7 @@ bool view::handle_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, uns
         break;
     }
     case MOUSE_DOWN: {
-        // A press acts on the element: its tooltip has said its piece (and
+        // A press acts on the element: its tooltip has had its say (and
         // would stay over the message box a click opens).
         drop_tooltip();
         // Control with the main button is an ordinary press here: it
