@@ -15,6 +15,7 @@
 #include "render_view.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
+#include "raster_documents.h"
 
 namespace {
 
@@ -66,13 +67,7 @@ const char16_t* const directions[] = {u"rtl", u"ltr"};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        tool::setup_debug_output(nullptr, nullptr);
-        html::init_symbols(true);
-        xgl::app_factory(); // fonts and paths come from the raster application
-        return true;
-    }();
-    (void)ready;
+    start_raster_documents();
     if (size > max_input) return -1;
     const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, '\f', size));
     tool::array<unsigned char> page;

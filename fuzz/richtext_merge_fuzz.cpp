@@ -16,6 +16,7 @@
 #include "richtext_source.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
+#include "raster_documents.h"
 
 namespace {
 
@@ -24,13 +25,7 @@ constexpr size_t max_input = 16 * 1024;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        tool::setup_debug_output(nullptr, nullptr);
-        html::init_symbols(true);
-        xgl::app_factory();
-        return true;
-    }();
-    (void)ready;
+    start_raster_documents();
     if (size > max_input) return -1;
     const uint8_t* split = static_cast<const uint8_t*>(std::memchr(data, '\f', size));
     const size_t first = split ? size_t(split - data) : size;

@@ -14,6 +14,7 @@
 #include "richtext_source.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
+#include "raster_documents.h"
 
 namespace {
 
@@ -25,13 +26,7 @@ const char content[] = "<p>one <b>two</b> three</p><ul><li>item</li><li></li></u
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        tool::setup_debug_output(nullptr, nullptr);
-        html::init_symbols(true);
-        xgl::app_factory();
-        return true;
-    }();
-    (void)ready;
+    start_raster_documents();
     if (size < 2 || size > max_input) return -1;
     tool::handle<render::render_view> view = new render::render_view(html::sizei(300, 200));
     render::render_view& v = *view;

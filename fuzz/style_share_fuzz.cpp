@@ -23,6 +23,7 @@
 #include "render_view.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
+#include "raster_documents.h"
 
 namespace {
 
@@ -125,13 +126,7 @@ void compare_all(html::view& v, html::document* d, html::element* root, const ch
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        tool::setup_debug_output(nullptr, nullptr);
-        html::init_symbols(true);
-        xgl::app_factory();
-        return true;
-    }();
-    (void)ready;
+    start_raster_documents();
     if (size < 4 || size > max_input) return -1;
     reader r{data, size};
     std::string css = "li { color: #0a0a0a } ";

@@ -9,7 +9,7 @@
 // that never returns is a timeout.
 // Input: byte 0 the style (width, white-space, text-align, direction, font
 // size), byte 1 (tab-size, focus, letter spacing), then the first text as
-// indexes into the pieces below up to a 0xFF byte, then the operations.
+// indexes into the fragments below up to a 0xFF byte, then the operations.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +25,7 @@
 #include "render_view.h"
 #include "tool/debug.h"
 #include "xgl/application.h"
+#include "raster_documents.h"
 
 namespace {
 
@@ -33,14 +34,14 @@ constexpr size_t max_input = 4096;
 // Letters, blanks, tabs, line ends, right-to-left letters, a combining mark,
 // a surrogate pair, CJK, no-break and zero-width characters, a long word,
 // Thai (dictionary breaking), a ligature, a line separator.
-const char16_t* const pieces[] = {
+const char16_t* const fragments[] = {
     u"a", u"b", u" ", u"\t", u"\n", u"x", u"W", u".", u"-", u"\u05e9", u"\u0627", u"\u0301", u"\U0001F600",
     u"\u4e2d", u"\u00a0", u"\u200d", u"\r", u"supercalifragilistic", u"\u0e01\u0e32\u0e23", u"1", u"  ", u"\n\n",
     u"\u05e9\u05dc\u05d5\u05dd ", u"word ", u"\u0644\u0627", u"\ufb01", u"\u2028", u"e\u0301", u"\t\t", u"\u3000",
 };
-constexpr int n_pieces = sizeof pieces / sizeof pieces[0];
+constexpr int n_fragments = sizeof fragments / sizeof fragments[0];
 
-std::u16string piece(uint8_t b) { return std::u16string(pieces[b % n_pieces]); }
+std::u16string fragment(uint8_t b) { return std::u16string(fragments[b % n_fragments]); }
 
 // What the area's text lays out to.
 std::string laid_out(html::view& v, html::element& el) {
@@ -81,14 +82,12 @@ void compare(html::view& v, html::element& t, html::behavior::textarea_ctl& ctl)
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        tool::setup_debug_output(nullptr, nullptr);
-        html::init_symbols(true);
-        xgl::app_factory();
+    start_raster_documents();
+    static const bool edits = [] {
         html::behavior::init_edits();
         return true;
     }();
-    (void)ready;
+    (void)edits;
     if (size < 2 || size > max_input) return -1;
     static const int widths[] = {40, 97, 300, 1000};
     static const char* const aligns[] = {"left", "right", "center", "justify"};
@@ -103,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool focused = (s1 >> 3) & 1;
     size_t at = 2;
     std::u16string first;
-    while (at < size && data[at] != 0xFF && first.size() < 2000) first += piece(data[at++]);
+    while (at < size && data[at] != 0xFF && first.size() < 2000) first += fragment(data[at++]);
     ++at;
 
     ops_log.clear();
@@ -137,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t op = next();
         switch (op % 12) {
         case 0: { // a character typed
-            const std::u16string p = piece(next());
+            const std::u16string p = fragment(next());
             ops_log += "type;";
             if (focused && p.size() == 1 && p[0] >= 0x20)
                 v.on_key(2, p[0], 0, 0);
@@ -160,9 +159,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ctl->select(v, a, b);
             break;
         }
-        case 6: { // several pieces pasted
+        case 6: { // several fragments pasted
             std::u16string p;
-            for (int k = next() % 8; k >= 0; --k) p += piece(next());
+            for (int k = next() % 8; k >= 0; --k) p += fragment(next());
             ops_log += "paste " + std::to_string(p.size()) + ";";
             ctl->paste(v, tool::wchars(p.data(), p.size()));
             break;
