@@ -203,6 +203,11 @@ void menu_ctl::focus_item_content(view& v, element* menu, element* item, bool fl
     if (element* f = find_first(&v, item, tool::wchars(u":focusable"), false, false)) v.set_focus(f, CAUSE_CODE, true);
 }
 
+// The submenu an Escape closed while the pointer rested on its item: resting
+// there, or the pointer moves the closing itself brings, do not open it
+// again; the pointer going to another item forgets it.
+thread_local tool::weak_handle<element> escaped_submenu;
+
 bool menu_ctl::on(view& v, element* el, event_mouse& e) {
     if (e.is_sinking()) return false;
     tool::handle<element> menu(el);
@@ -216,6 +221,7 @@ bool menu_ctl::on(view& v, element* el, event_mouse& e) {
     case MOUSE_MOVE: {
         tool::handle<element> item(item_under());
         if (!item) {
+            escaped_submenu = nullptr;
             set_current(v, el, nullptr, true);
             v.stop_timer(el, SUBMENU_OPEN_TIMER, TIMER_INTERNAL);
             return true;
@@ -226,7 +232,9 @@ bool menu_ctl::on(view& v, element* el, event_mouse& e) {
         }
         set_current(v, el, item, true);
         element* sub = get_submenu(v, item);
-        if (sub && !is_open(sub)) v.start_timer(el, SUBMENU_OPEN_DELAY_MS, SUBMENU_OPEN_TIMER, TIMER_INTERNAL);
+        if (sub != escaped_submenu.ptr()) escaped_submenu = nullptr;
+        if (sub && !is_open(sub) && !escaped_submenu.ptr())
+            v.start_timer(el, SUBMENU_OPEN_DELAY_MS, SUBMENU_OPEN_TIMER, TIMER_INTERNAL);
         else v.stop_timer(el, SUBMENU_OPEN_TIMER, TIMER_INTERNAL);
         return true;
     }
@@ -258,7 +266,7 @@ bool menu_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {
         if (!is_open(el)) return false;
         element* cur = behavior::get_current_item(v, el);
         element* sub = cur ? get_submenu(v, cur) : nullptr;
-        if (!sub || is_open(sub)) return false;
+        if (!sub || is_open(sub) || sub == escaped_submenu.ptr()) return false;
         show_submenu_popup(v, cur, sub, 25);
         return true;
     }
@@ -303,6 +311,7 @@ bool menu_ctl::on(view& v, element* el, event_key& e) {
         for (element* in = el; (in = walk(in, nullptr, true, [](element* m) { return is_menu(m) && is_open(m); }, no_prune));)
             deepest = in;
         tool::handle<element> closing(deepest ? deepest : el);
+        escaped_submenu = deepest;
         closing->state &= ~FOCUSABLE;
         v.close_popup(closing, !deepest);
         return true;
