@@ -5,9 +5,11 @@
 #include <atk-bridge.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <string>
 #include "platform/desktop/backend.h"
 #include "platform/desktop/menu.h"
 #include "platform/desktop/window.h"
@@ -460,6 +462,47 @@ void gtk_use_theme() {
     theme_deferred = false;
 }
 
+namespace {
+
+bool names_something(const char* variable) {
+    const char* v = g_getenv(variable);
+    return v && *v;
+}
+
+// Whether an assistive technology could hear the bridge. It finds the
+// accessibility bus in the environment, on the root window (where the bus's
+// launcher publishes it under X) or through the session bus; with none of
+// these the bridge asks D-Bus to autolaunch a session bus, which forks the
+// whole process. After a large document has loaded that fork makes every
+// page of the heap copy-on-write, and the first key typed then paid a fault
+// for each page it touched (a quarter of a second in a 5 MB text). A bus
+// autolaunched so late has no listener anyway.
+bool accessibility_bus_known() {
+    if (names_something("AT_SPI_BUS_ADDRESS") || names_something("DBUS_SESSION_BUS_ADDRESS")) return true;
+    // D-Bus also finds the user's bus at its standard place without asking.
+    if (const char* run = g_getenv("XDG_RUNTIME_DIR"); run && *run) {
+        std::string bus = std::string(run) + "/bus";
+        struct stat st;
+        if (stat(bus.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+    }
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return true;
+    Display* x = gdk_x11_display_get_xdisplay(display);
+    Atom name = XInternAtom(x, "AT_SPI_BUS", True);
+    if (name == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(x, DefaultRootWindow(x), name, 0, 1024, False, AnyPropertyType, &type,
+                                          &format, &items, &after, &data) == Success &&
+                       type != None && items > 0;
+    if (data) XFree(data);
+    return found;
+}
+
+} // namespace
+
 void gtk_start_accessibility() {
     if (!bridge_deferred && !(theme_deferred && !theme_posted)) return;
     // After what is pending (the frame going to the display), when idle;
@@ -479,7 +522,7 @@ void gtk_start_accessibility() {
     g_idle_add_full(
         G_PRIORITY_LOW,
         [](gpointer) -> gboolean {
-            atk_bridge_adaptor_init(nullptr, nullptr);
+            if (accessibility_bus_known()) atk_bridge_adaptor_init(nullptr, nullptr);
             return G_SOURCE_REMOVE;
         },
         nullptr, nullptr);
