@@ -205,10 +205,24 @@ struct inline_fragment {
 
 // Gives back the room an array keeps to grow once it is worth a heap
 // granule (16 bytes): less costs a new block and frees nothing. An empty
-// array lets its block go.
+// array lets its block go. A long text keeps a sixty-fourth as room: an edit
+// laid out in place grows these arrays, and one grown without room is copied
+// whole (the first key into a 5 MB text waited a tenth of a second on it).
 template <typename T> void trim_room(tool::array<T>& a) {
-    if (a.is_empty()) a.clear();
-    else if ((a.capacity() - size_t(a.size())) * sizeof(T) >= 16) a.compact();
+    if (a.is_empty()) {
+        a.clear();
+        return;
+    }
+    const size_t n = size_t(a.size()), room = n >= 4096 ? n / 64 : 0;
+    if (a.capacity() <= n + room || (a.capacity() - n - room) * sizeof(T) < 16) return;
+    if (!room) {
+        a.compact();
+        return;
+    }
+    tool::array<T> kept;
+    kept.reserve_exact(n + room);
+    kept.push(a.items());
+    a.take(kept);
 }
 
 // The first glyph run whose glyphs hold the index; else the first that ends
