@@ -16,3 +16,27 @@ chromium_run() {
   kill -- -$pid 2>/dev/null; wait $pid 2>/dev/null
   rm -rf "$profile"
 }
+
+# window_open SIDE ZELTO FILE CORES: opens FILE in a real window of zelto (the binary ZELTO) or of
+# chromium (SIDE chromium: an --app window of 1000x700 at 0,0 with a fresh profile), pinned to
+# CORES; window_close ends it. Sets window_pid and window_profile.
+window_open() {
+  window_profile=""
+  if [ "$1" = zelto ]; then taskset -c "$4" "$2" "$3" > /dev/null 2>&1 & window_pid=$!
+  else
+    window_profile=$(mktemp -d "${TMPDIR:-/tmp}/chromium_profile.XXXX")
+    taskset -c "$4" "${CHROMIUM:-chromium}" --no-sandbox --disable-gpu --disable-quic --no-first-run \
+      --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$window_profile" \
+      --window-size=1000,700 --window-position=0,0 --app="file://$3" > /dev/null 2>&1 & window_pid=$!
+  fi
+}
+window_close() {
+  kill "$window_pid"; wait "$window_pid" 2>/dev/null; sleep 0.5
+  [ -n "$window_profile" ] && rm -rf "$window_profile" 2>/dev/null; sleep 0.5
+}
+# window_find TITLE: prints the id of the visible window named TITLE, waiting up to 60 s.
+window_find() {
+  local w=""
+  for _ in $(seq 1 240); do w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1); [ -n "$w" ] && break; sleep 0.25; done
+  echo "$w"
+}

@@ -9,7 +9,7 @@
 #   cmake --build build/run --target zelto && bench/html/editor_idle.sh build/run/shell/zelto 3 4,5 :82
 set -u
 zelto=$(realpath "$1"); rounds=${2:-3}; cores=${3:-4,5}; export DISPLAY=${4:-:82}; secs=${5:-60}
-browser=${CHROMIUM:-chromium}
+. "$(dirname "$0")/../chromium.sh"
 work=$(mktemp -d /tmp/editor_idle.XXXX)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work" <<'PY'
@@ -28,15 +28,8 @@ page("mb5.htm", 5_000_000 // 80)
 PY
 tree() { echo "$1"; for c in $(ps -o pid= --ppid "$1"); do tree "$c"; done; }
 run() { # side page
-  local pid profile="" w="" X Y WIDTH HEIGHT SCREEN
-  if [ "$1" = zelto ]; then taskset -c "$cores" "$zelto" "$work/$2" > /dev/null 2>&1 & pid=$!
-  else
-    profile=$(mktemp -d "$work/profile.XXXX")
-    taskset -c "$cores" "$browser" --no-sandbox --disable-gpu --disable-quic --no-first-run \
-      --disable-background-networking --disable-component-update --disable-sync --user-data-dir="$profile" \
-      --window-size=1000,700 --window-position=0,0 --app="file://$work/$2" > /dev/null 2>&1 & pid=$!
-  fi
-  for _ in $(seq 1 240); do w=$(xdotool search --onlyvisible --name editor-idle 2>/dev/null | tail -1); [ -n "$w" ] && break; sleep 0.5; done
+  local pid w X Y WIDTH HEIGHT SCREEN
+  window_open "$1" "$zelto" "$work/$2" "$cores"; pid=$window_pid; w=$(window_find editor-idle)
   sleep 3; eval "$(xdotool getwindowgeometry --shell "$w")"
   # Chromium's window shows a bar about its flags above the page.
   local y=40; [ "$1" = zelto ] || y=110
@@ -47,7 +40,7 @@ run() { # side page
   local huge=""
   [ "$1" = zelto ] && huge=" huge_pages_mb $(awk '/^AnonHugePages:/ { print int($2 / 1024) }' /proc/$pid/smaps_rollup)"
   echo "$1 $2 $(awk -F, -v s="$secs" '/task-clock/ { printf "%.2f", $1 / s }' "$work/stat") load $(cut -d' ' -f1 /proc/loadavg)$huge"
-  kill $pid; wait $pid 2>/dev/null; [ -n "$profile" ] && rm -rf "$profile"; sleep 1
+  window_close
 }
 echo "# editor idle, $rounds rounds of ${secs} s, cores $cores, load at start $(cut -d' ' -f1-3 /proc/loadavg)"
 for r in $(seq 1 "$rounds"); do
