@@ -81,6 +81,8 @@ bool of_lower_trust(const document* d, const document* than) {
     return d && than && d != than && (document_features(than) & ~document_features(d)) != 0;
 }
 
+bool may_wait_for_loads(const document* d) { return (document_features(d) & LOCAL_ORIGIN) != 0; }
+
 void note_gesture(document* d) {
     if (!d) return;
     d->gesture_at = tool::get_msec_ticks();
