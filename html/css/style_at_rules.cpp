@@ -21,6 +21,7 @@
 #include "html/dom/document.h"
 #include "html/dom/trust.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/eval/conduit.h"
@@ -557,6 +558,9 @@ void style_parser::parse_font_face_statement() {
     }
     tool::handle<request> rq(new request(url.chars(), RT_DATA_FONT));
     rq->element = doc;
+    // A font is read as a browser reads one: a page of lower trust uses
+    // another origin's only when that server shares it.
+    keep_to_origin_of(rq, doc);
     tool::weak_handle<element> owner(doc);
     tool::string sheet_url = base_url;
     int w = weight.is_undefined() ? 400 : int(weight.val(400));
