@@ -73,6 +73,13 @@ tool::string document_origin(const document* d);
 // per unit.
 tool::string reach_unit(int features, const document* d);
 
+// The caption of a window showing the document under the title: the title
+// itself for a document of this machine; for one of lower trust its origin
+// first, then the title ("http://host:8080 — Sign in"), so that a network
+// page titled as the application's own window still says where it is from,
+// however long its title. An opaque origin says "web page".
+tool::ustring window_caption(const document* d, tool::wchars title);
+
 // Whether a script of document `from`, of the given features, may reach
 // what belongs to document `to`: its nodes, its global object, its shared
 // values, the responses it reads and the source of its scripts. The one
