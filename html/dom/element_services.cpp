@@ -106,7 +106,7 @@ element* element::create_context_menu(view& v, tool::chars url, event_behavior& 
             v.request_data(rq);
         }
     }
-    if (!rq->is_done() || !rq->succeeded || rq->data.is_empty()) return nullptr;
+    if ((!waits && !rq->is_done()) || !rq->succeeded || rq->data.is_empty()) return nullptr;
     // A menu from lower trust is built into this document, but as inert
     // markup: nothing of it runs, binds or includes with this document's powers.
     tool::array<unsigned char> inert;
