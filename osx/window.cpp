@@ -1,5 +1,6 @@
 #include "osx/window.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/dom/element.h"
 #include "html/dom/selector_context.h"
 #include "html/view/window_params.h"
@@ -307,7 +308,7 @@ tool::handle<view> create_frame(const html::window_params& params) {
         if (html::element* t = html::find_first(v.get(), d, u":root>head>title", false, false)) title = t->get_text(*v);
         v->required_frame_attributes(fa);
     }
-    w->set_title(title);
+    w->set_title(html::window_caption(v->doc(), title.chars()));
     v->set_frame_type(fa.frame_type == html::int_undefined ? 0 : fa.frame_type);
     // A script window is not resizeable unless its document asks for it.
     v->set_resizeable(html::is_set(fa.resizable));

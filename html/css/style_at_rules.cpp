@@ -3,6 +3,7 @@
 // that put what they define into style bags.
 #include <cstdio>
 #include <charconv>
+#include <memory>
 #include "gool/application.h"
 #include "html/css/element_context.h"
 #include "html/css/font_values.h"
@@ -18,7 +19,9 @@
 #include "html/css/value_parser.h"
 #include "html/css/variables.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/view/request.h"
+#include "html/view/request_origin.h"
 #include "html/view/view.h"
 #include "tool/error.h"
 #include "tool/eval/conduit.h"
@@ -555,11 +558,15 @@ void style_parser::parse_font_face_statement() {
     }
     tool::handle<request> rq(new request(url.chars(), RT_DATA_FONT));
     rq->element = doc;
+    // A font is read as a browser reads one: a page of lower trust uses
+    // another origin's only when that server shares it.
+    keep_to_origin_of(rq, doc);
     tool::weak_handle<element> owner(doc);
     tool::string sheet_url = base_url;
     int w = weight.is_undefined() ? 400 : int(weight.val(400));
     bool italic = !style_code.is_undefined() && style_code.val(0) != 0;
-    rq->set_callback([owner, sheet_url, line, family, w, italic](request* r) {
+    auto later = std::make_shared<bool>(false); // not while the sheet is read
+    rq->set_callback([owner, sheet_url, line, family, w, italic, later](request* r) {
         element* d = owner.ptr();
         view* v = d ? d->pview() : nullptr;
         if (r->data.is_empty()) {
@@ -571,14 +578,19 @@ void style_parser::parse_font_face_statement() {
             if (!a || !a->install_font(family, w, italic, tool::bytes(r->data.head(), r->data.size())))
                 debug_printf(v, 2, 1, "in @font-face statement, failed to install font at (%s(%d))\n",
                              sheet_url.c_str(), line);
+            // A font that came while the page showed (a page of lower trust
+            // waits for none) lays its text out again.
+            else if (*later && v)
+                if (document* dd = d->doc()) dd->restyle_for_arrival(*v);
         }
         return true;
     });
     // Data there at once (also without a view) is installed now; data that
     // arrives later runs the callback on arrival.
-    if ((load_data_sync(rq.get(), doc ? doc->pview() : nullptr, true) || rq->is_done()) &&
+    if ((load_data_sync(rq.get(), doc ? doc->pview() : nullptr, !doc || may_wait_for_loads(doc)) || rq->is_done()) &&
         !rq->is_consumed())
         (void)rq->run_callbacks();
+    *later = true;
 }
 
 void style_parser::parse_image_map_statement() {

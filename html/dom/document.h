@@ -145,6 +145,9 @@ public:
     // request keeps, then the document restyled and measured again.
     bool on_data_arrived(view& v, request* rq) override;
     void style_data_arrived(view& v, request* rq);
+    // Styles and measures the document again: something its styles name (a
+    // sheet, a font, a cursor) came while it showed.
+    void restyle_for_arrival(view& v);
     // Replaces every rule of the document's bag by those of the text, parsed
     // with the origin key " " against `base_url` (empty: an empty base).
     bool reset_styles(tool::wchars text, const tool::string& base_url);
@@ -188,7 +191,8 @@ public:
     // An image that arrived otherwise, registered under its own URL.
     void image_arrived(view& v, gool::image* img);
     // The cursor of an image URL with an optional hot spot, loaded once and
-    // cached (a null answer too); null without a view.
+    // cached (a null answer too); null without a view. A document of lower
+    // trust waits for none: null until it came, then restyled with it.
     virtual tool::handle<gool::cursor> load_cursor(const tool::string& url, const gool::geom::size_t<int>* hot_spot);
     void cursor_data_arrived(view& v, request* rq);
     // The document leaves its view: load state 0, the service blocks stray
@@ -230,6 +234,9 @@ public:
     image_registry images;
     tool::hash_table<tool::ustring, tool::handle<image_map>> image_maps; // 32 buckets
     tool::dictionary<tool::string, tool::handle<gool::cursor>> cursors;
+    // Context menus by URL a document of lower trust asked for, on their way
+    // or come (element::create_context_menu).
+    tool::dictionary<tool::string, tool::handle<request>> menus;
 
     // Entities declared in the document's markup (<!ENTITY name "value">);
     // the first declaration of a name holds.

@@ -1,5 +1,6 @@
 // The document's image registry, image maps and cursor cache, and the
 // arrival of image and cursor data.
+#include <memory>
 #include "gool/bitmap.h"
 #include "gool/cursor.h"
 #include "gool/path_image.h"
@@ -8,6 +9,7 @@
 #include "html/css/style.h"
 #include "html/dom/document.h"
 #include "html/dom/image_map.h"
+#include "html/dom/trust.h"
 #include "html/dom/iterators.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
@@ -216,6 +218,20 @@ void document::image_arrived(view& v, gool::image* img) {
 
 // ---- cursors
 
+namespace {
+
+// A cursor from its file's bytes; an image with a hot spot becomes a bitmap
+// cursor.
+tool::handle<gool::cursor> cursor_from(const tool::array<unsigned char>& data, const tool::string& key,
+                                       const gool::geom::size_t<int>* hot_spot, document* owner) {
+    if (!hot_spot) return gool::cursor::from_data(data.items(), key);
+    tool::handle<gool::image> img = gool::image::create(data, key.chars(), owner);
+    if (!img || !img->is_bitmap()) return nullptr;
+    return gool::cursor::from_bitmap(static_cast<gool::bitmap*>(img.get()), key, *hot_spot);
+}
+
+} // namespace
+
 tool::handle<gool::cursor> document::load_cursor(const tool::string& u, const gool::geom::size_t<int>* hot_spot) {
     view* v = pview();
     if (!v || u.is_empty()) return nullptr;
@@ -224,13 +240,27 @@ tool::handle<gool::cursor> document::load_cursor(const tool::string& u, const go
     if (i >= 0) return cursors.value(i);
     tool::handle<request> rq(new request(key.chars(), hot_spot ? RT_DATA_IMAGE : RT_DATA_CURSOR));
     rq->element = this;
+    if (!may_wait_for_loads(this)) {
+        // A page of lower trust waits for none: the cursor is asked for
+        // once, and the document is restyled with it when it came.
+        cursors[key] = nullptr;
+        tool::weak_handle<element> self(this);
+        const bool spot = hot_spot != nullptr;
+        const gool::geom::size_t<int> at = spot ? *hot_spot : gool::geom::size_t<int>();
+        auto later = std::make_shared<bool>(false); // not while this asks (styles resolve)
+        rq->set_callback([self, key, spot, at, later](request* r) {
+            auto* d = static_cast<document*>(self.ptr());
+            if (!d || !r->succeeded || r->data.is_empty()) return true;
+            d->cursors[key] = cursor_from(r->data, key, spot ? &at : nullptr, d);
+            if (view* v = d->pview(); v && *later) d->restyle_for_arrival(*v);
+            return true;
+        });
+        v->request_data(rq);
+        *later = true;
+        return cursors.value(cursors.get_index(key));
+    }
     if (!v->fetch_request_data(rq.get(), true) || rq->data.is_empty()) return nullptr;
-    tool::handle<gool::cursor> c;
-    if (hot_spot) {
-        tool::handle<gool::image> img = gool::image::create(rq->data, key.chars(), this);
-        if (img && img->is_bitmap()) c = gool::cursor::from_bitmap(static_cast<gool::bitmap*>(img.get()), key, *hot_spot);
-    } else
-        c = gool::cursor::from_data(rq->data.items(), key);
+    tool::handle<gool::cursor> c = cursor_from(rq->data, key, hot_spot, this);
     cursors[key] = c;
     return c;
 }

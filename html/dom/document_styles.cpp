@@ -5,6 +5,7 @@
 #include "html/css/style_loading.h"
 #include "html/css/style_parser.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/view/request.h"
 #include "html/view/view.h"
 
@@ -108,7 +109,12 @@ bool document::load_style(element* el, tool::ustring& text) {
         rq->element = this;
         rq->origin_key = key;
         rq->media = media;
-        if (!load_data_sync(rq.get(), v, true) || rq->data.is_empty()) return false;
+        const bool waits = may_wait_for_loads(this);
+        if (!load_data_sync(rq.get(), v, waits) || rq->data.is_empty()) {
+            // On its way: parsed when it arrives, and not asked for again.
+            if (!waits && !rq->is_done()) styles->sources(source) = true;
+            return false;
+        }
         text = decode(rq->data);
         line = 1;
         base = src;
@@ -140,7 +146,11 @@ bool document::load_owner_style(const tool::string& sheet_url) {
     tool::handle<request> rq(new request(sheet_url.chars(), RT_DATA_STYLE));
     rq->element = this;
     rq->origin_key = url_sheet_key;
-    if (!load_data_sync(rq.get(), v, true) || rq->data.is_empty()) return false;
+    const bool waits = may_wait_for_loads(this);
+    if (!load_data_sync(rq.get(), v, waits) || rq->data.is_empty()) {
+        if (!waits && !rq->is_done()) styles->sources(sheet_url) = true; // parsed when it arrives
+        return false;
+    }
     styles->sources(sheet_url) = true;
     tool::ustring text = decode(rq->data);
     parse_style_sheet(tool::string(url_sheet_key), text.chars(), this, sheet_url, tool::wchars());
@@ -162,6 +172,10 @@ bool document::on_data_arrived(view& v, request* rq) {
 void document::style_data_arrived(view& v, request* rq) {
     if (rq->data.is_empty()) return;
     parse_arrived_style_sheet(this, rq);
+    restyle_for_arrival(v);
+}
+
+void document::restyle_for_arrival(view& v) {
     drop_layout_tree(&v, false);
     resolve_styles(v);
     commit_measure(v);

@@ -9,6 +9,7 @@
 #include "html/dom/document.h"
 #include "html/dom/element.h"
 #include "html/dom/inert_content.h"
+#include "html/dom/trust.h"
 #include "html/view/event.h"
 #include "html/view/iwindow.h"
 #include "html/view/request.h"
@@ -84,10 +85,28 @@ element* element::create_context_menu(view& v, tool::chars url, event_behavior& 
     tool::handle<element> self(this);
     tool::handle<document> d(doc());
     if (!d) return nullptr;
-    tool::handle<request> rq(new request(url, RT_DATA_HTML));
-    rq->element = this;
-    rq->second_element = this;
-    if (!v.fetch_request_data(rq.get(), true) || !rq->succeeded || rq->data.is_empty()) return nullptr;
+    tool::handle<request> rq;
+    const bool waits = may_wait_for_loads(d);
+    if (!waits) {
+        // A page of lower trust waits for no menu: the first press asks for
+        // it, the document keeps it, and a press after it came shows it.
+        const tool::string key(url);
+        const int i = d->menus.get_index(key);
+        if (i >= 0) rq = d->menus.value(i);
+    }
+    if (!rq) {
+        rq = new request(url, RT_DATA_HTML);
+        rq->element = this;
+        rq->second_element = this;
+        if (waits) {
+            if (!v.fetch_request_data(rq.get(), true)) return nullptr;
+        } else {
+            rq->set_callback([](request*) { return true; }); // the menu's markup, not this element's content
+            d->menus[tool::string(url)] = rq;
+            v.request_data(rq);
+        }
+    }
+    if ((!waits && !rq->is_done()) || !rq->succeeded || rq->data.is_empty()) return nullptr;
     // A menu from lower trust is built into this document, but as inert
     // markup: nothing of it runs, binds or includes with this document's powers.
     tool::array<unsigned char> inert;

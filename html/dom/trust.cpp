@@ -30,6 +30,17 @@ tool::string document_origin(const document* d) {
     return d->origin.is_empty() ? url_origin(d->url.chars()) : d->origin;
 }
 
+tool::ustring window_caption(const document* d, tool::wchars title) {
+    if (!d || (document_features(d) & LOCAL_ORIGIN)) return tool::ustring(title);
+    const tool::string origin = document_origin(d);
+    tool::ustring caption(origin == "null" ? tool::chars("web page") : origin.chars());
+    if (title.length) {
+        caption += u" \u2014 ";
+        caption += title;
+    }
+    return caption;
+}
+
 tool::string reach_unit(int features, const document* d) {
     tool::string origin = document_origin(d);
     tool::string unit;
@@ -80,6 +91,8 @@ int document_features(const document* d) {
 bool of_lower_trust(const document* d, const document* than) {
     return d && than && d != than && (document_features(than) & ~document_features(d)) != 0;
 }
+
+bool may_wait_for_loads(const document* d) { return (document_features(d) & LOCAL_ORIGIN) != 0; }
 
 void note_gesture(document* d) {
     if (!d) return;

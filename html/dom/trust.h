@@ -35,6 +35,11 @@ int document_features(const document* d);
 // Whether the document lacks a feature `than` has: a network frame of a
 // local page against the window's document.
 bool of_lower_trust(const document* d, const document* than);
+// Whether a load the document asks for may hold the window's thread until
+// it arrives: only one of this machine's. A document of lower trust loads
+// nothing synchronously, by any road: the application's own pages share the
+// thread and would wait as long as a server likes.
+bool may_wait_for_loads(const document* d);
 // The user's gesture: a press of a key or a button the user made in a
 // document (the view notes it on the element the press reaches). A document
 // of this machine needs none; one of the network opens a window or writes
@@ -67,6 +72,13 @@ tool::string document_origin(const document* d);
 // address) is a unit of its document alone. Window.share holds one value
 // per unit.
 tool::string reach_unit(int features, const document* d);
+
+// The caption of a window showing the document under the title: the title
+// itself for a document of this machine; for one of lower trust its origin
+// first, then the title ("http://host:8080 — Sign in"), so that a network
+// page titled as the application's own window still says where it is from,
+// however long its title. An opaque origin says "web page".
+tool::ustring window_caption(const document* d, tool::wchars title);
 
 // Whether a script of document `from`, of the given features, may reach
 // what belongs to document `to`: its nodes, its global object, its shared

@@ -437,6 +437,13 @@ bool view::fetch_request_data(request* rq, bool wait) {
     if (asker) asker->on_data_request(*this, rq);
     if (!rq->is_done() && do_load_data(rq)) return true;
     if (!wait) return rq->is_done();
+    // Whatever road asks, a document of lower trust never holds the window's
+    // thread (the application's own pages with it) for as long as a server
+    // likes: its request goes on without a waiter, and the caller has nothing.
+    if (!rq->is_done() && !may_wait_for_loads(requesting_document(this, rq))) {
+        debug_printf(0, 1, "%s: a network page loads nothing synchronously\n", rq->url.c_str());
+        return false;
+    }
     // The HTTP clients report through this thread's task queue: run it while
     // waiting. The window's loop does not turn meanwhile, so the wait itself
     // asks whether the user wants out (a close, a termination signal).

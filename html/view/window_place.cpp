@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "gool/name.h"
 #include "html/dom/document.h"
+#include "html/dom/trust.h"
 #include "html/dom/element_geometry_util.h"
 #include "html/dom/selector_context.h"
 #include "html/css/pixels.h"
@@ -163,7 +164,11 @@ void view::apply_frame_attributes(document* d) {
 
     tool::ustring icon;
     if (read_attr(d, "window-icon", icon) && !icon.is_empty()) set_icon_url(tool::string(icon));
-    if (element* t = find_first(this, d, u"head>title", false, false)) set_window_title(t->get_text(*this));
+    // A page of lower trust is captioned by its origin, with a title or
+    // without.
+    element* t = find_first(this, d, u"head>title", false, false);
+    if (t || !(document_features(d) & LOCAL_ORIGIN))
+        set_window_title(window_caption(d, t ? t->get_text(*this).chars() : tool::wchars()).chars());
     if (given(fa.corners)) set_window_corners(fa.corners);
 }
 

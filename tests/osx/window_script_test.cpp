@@ -303,6 +303,28 @@ TEST_F(script_windows, figures) {
     std::printf("new Window to a drawn frame: %.1f ms; state read: %.0f ns\n", made_ms, ns);
 }
 
+// A window showing a page of lower trust says where it is from, whatever the
+// page calls itself: its origin, then its title; the application's own page
+// is captioned by its title alone.
+TEST_F(script_windows, a_network_window_is_captioned_by_its_origin) {
+    const struct {
+        const char* url;
+        const char* title;
+        const char* caption;
+    } cases[] = {
+        {"file:///app/index.htm", "Local App", "Local App"},
+        {"http://127.0.0.1:9/sign-in.htm", "Local App", "http://127.0.0.1:9 \u2014 Local App"},
+        {"https://example.com/a/b.htm", "Sign in", "https://example.com \u2014 Sign in"},
+        {"http://127.0.0.1:9/untitled.htm", nullptr, "http://127.0.0.1:9"},
+    };
+    for (const auto& c : cases) {
+        const std::string head = c.title ? std::string("<head><title>") + c.title + "</title></head>" : "";
+        tool::handle<osx::view> v = open("<html>" + head + "<body><p>page</p></body></html>", c.url);
+        ASSERT_TRUE(v) << c.url;
+        EXPECT_EQ(tool::string(v->get_window_title()).c_str(), std::string(c.caption)) << c.url;
+    }
+}
+
 // A network page in a window of its own, beside the application's: the
 // desktop's input is the application's (no hot keys, key state or global
 // events, none of the application's broadcasts), it reads no list of the
@@ -351,7 +373,7 @@ TEST_F(script_windows, a_network_window_has_no_desktop_input_and_opens_windows_o
     EXPECT_EQ(js(net, open_one), "made");
     ASSERT_EQ(html::view::all.elements().size(), windows + 1);
     osx::view* made = newest();
-    EXPECT_EQ(tool::string(made->get_window_title()).c_str(), std::string("(no caption)"));
+    EXPECT_EQ(tool::string(made->get_window_title()).c_str(), std::string("web page")) << "its markup's origin is opaque";
     EXPECT_EQ(made->get_window_state(), 1);
     EXPECT_EQ(made->window_kind(), 1);
     EXPECT_EQ(js(net, open_one), refused) << "one window per gesture";

@@ -123,6 +123,34 @@ public:
     // "src", inline by its text; "media" not matching the view skips it,
     // "type" exactly "module" runs it as a module.
     virtual void load_script_element(tool::handle<html::element> el);
+    // The same without holding the thread on the network (a document of
+    // lower trust), for an element whose source was fetched ahead and came:
+    // a script whose imports are not here yet runs once they arrived, and
+    // then `resume` is called; answers false then (resume may have been
+    // called already). True when the element is done with (run, skipped or
+    // failed) now.
+    bool start_script_element(tool::handle<html::element> el, std::function<void()> resume);
+    // For the walk of a document of lower trust: the sources of the external
+    // script elements go on their way at once (`arrived` is called as each
+    // comes), and whether the element's source is here (or it needs none).
+    void fetch_script_sources(const tool::array<tool::handle<html::element>>& list, std::function<void()> arrived);
+    bool script_source_here(html::element* el);
+    // A document of lower trust has its script elements walked in order
+    // while sources arrive and the loop turns (xview::run_document_scripts).
+    struct script_walk {
+        tool::array<tool::handle<html::element>> list;
+        int next = 0;
+        bool replaced = false; // the document replaced another (its "ready")
+        bool parks = false;    // sources arrive while the loop turns
+        bool running = false;  // the walk is on the stack
+        bool waiting = false;  // a script's sources are on their way
+        bool finished = false; // every script ran, ready() was called
+    };
+    script_walk walk;
+    // Module sources fetched ahead for the module loader of a document of
+    // lower trust (its loader waits for nothing), by absolute URL; each is
+    // taken once, by the loader.
+    tool::hash_table<tool::string, tool::array<unsigned char>> module_sources{16};
     // Fetches and runs the classic script: true when it ran now, false when
     // the URL was loaded before. Throws om::type_error "script file not
     // found" when the fetch fails (once: the URL stays known).
@@ -170,6 +198,7 @@ public:
         hvalue value; // the module's namespace; nothing for a classic script
         hvalue error; // what the module's import threw
         tool::handle<html::request> rq; // while it is fetched
+        bool ahead = false;             // a script element's, fetched ahead, not run yet
     };
 
     tool::weak_handle<html::document> doc;

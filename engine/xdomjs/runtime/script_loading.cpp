@@ -1,6 +1,8 @@
 // Loading script source into a document's context: script elements, classic
 // scripts and modules by URL, module bytes for the loader, and running source.
-// Every fetch waits on the view's thread; each URL loads once per context.
+// A document of this machine waits for its fetches on the view's thread; one
+// of lower trust has its script elements' sources (and the modules they
+// import) fetched ahead while the loop turns. Each URL loads once per context.
 #include "engine/xdomjs/runtime/script_loading.h"
 #include <cwctype>
 #include "engine/xdomjs/runtime/context.h"
@@ -138,42 +140,257 @@ JSValue run_document_module(JSContext* ctx, const tool::string& text, const tool
     return JS_UNDEFINED;
 }
 
+bool identifier_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           (unsigned char)c >= 0x80;
+}
+
+// The names a module's source asks the loader for: the string after
+// `import` (also in `import("x")`) and after `from` in an import or export
+// declaration. Comments, strings and templates are skipped. A name this
+// misses (behind a regular expression holding a quote) is only not fetched
+// ahead: its import fails as one the loader may not wait for.
+tool::array<tool::string> imported_names(tool::chars s) {
+    tool::array<tool::string> out;
+    enum { NONE, AFTER_IMPORT, IN_DECLARATION, AFTER_FROM } state = NONE;
+    const size_t n = s.length;
+    size_t i = 0;
+    char previous = 0; // the last character that was no space
+    while (i < n) {
+        const char c = s[i];
+        if (c == '/' && i + 1 < n && s[i + 1] == '/') {
+            while (i < n && s[i] != '\n') ++i;
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            i += 2;
+            while (i + 1 < n && !(s[i] == '*' && s[i + 1] == '/')) ++i;
+            i += 2;
+        } else if (c == '"' || c == '\'' || c == '`') {
+            const size_t start = ++i;
+            while (i < n && s[i] != c && (c == '`' || s[i] != '\n')) i += s[i] == '\\' ? 2 : 1;
+            if (i > n) i = n;
+            if (c != '`' && (state == AFTER_IMPORT || state == AFTER_FROM)) out.push(tool::string(s.sub(start, i)));
+            if (state != IN_DECLARATION) state = NONE;
+            ++i;
+            previous = c;
+        } else if (identifier_char(c)) {
+            const size_t start = i;
+            while (i < n && identifier_char(s[i])) ++i;
+            const tool::chars word = s.sub(start, i);
+            if (previous != '.' && word == tool::chars("import")) state = AFTER_IMPORT;
+            else if (previous != '.' && word == tool::chars("export")) state = IN_DECLARATION;
+            else if (previous != '.' && word == tool::chars("from") && (state == IN_DECLARATION || state == AFTER_IMPORT))
+                state = AFTER_FROM;
+            else if (state == AFTER_IMPORT) state = IN_DECLARATION;
+            else if (state == AFTER_FROM) state = NONE;
+            previous = 'a';
+        } else {
+            ++i;
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+            // "import(" keeps waiting for its string; "{", "}", "," and "*"
+            // belong to a declaration; anything else ends it.
+            if (state == AFTER_IMPORT && c != '(') state = (c == '{' || c == '*') ? IN_DECLARATION : NONE;
+            else if (state == IN_DECLARATION && (c == ';' || c == '(' || c == '=')) state = NONE;
+            else if (state == AFTER_FROM) state = NONE;
+            previous = c;
+        }
+    }
+    return out;
+}
+
+// Fetches ahead, without waiting, what the module loader of a document of
+// lower trust will ask for: the modules a source imports, and theirs, into
+// the context's module_sources. `then` runs once none is on its way (at
+// once when none was needed).
+class module_prefetch : public tool::resource {
+public:
+    // A page needs tens; the bound keeps a generated import graph from
+    // flooding the server and the memory.
+    static constexpr int most_modules = 256;
+
+    module_prefetch(html::document* d, std::function<void()> then) : doc(d), then(std::move(then)) {}
+
+    void start(context& c, const tool::string& base, tool::chars source) {
+        ++on_the_way;
+        need(c, base, source);
+        one_done();
+    }
+
+private:
+    void need(context& c, const tool::string& base, tool::chars source) {
+        tool::handle<html::view> v = c.view_handle();
+        html::document* d = doc.ptr();
+        if (!v || !d || !c.ctx) return;
+        for (const tool::string& name : imported_names(source)) {
+            char* resolved = module_url_resolver(c.ctx, base.c_str(), name.c_str(), nullptr);
+            if (!resolved) {
+                drop_exception(c.ctx);
+                continue;
+            }
+            tool::string url(resolved);
+            js_free(c.ctx, resolved);
+            // Built-in modules and data: URLs need no fetch; the loader
+            // refuses the rest as ever.
+            if (!html::is_network_url(url.chars())) continue;
+            bool created = false;
+            c.module_sources.get_ref(url, created);
+            if (!created || ++asked > most_modules) continue;
+            ++on_the_way;
+            tool::handle<html::request> rq = script_request(url, d);
+            html::keep_to_origin_of(rq, d);
+            tool::handle<module_prefetch> self(this);
+            rq->set_callback([self, url](html::request* r) {
+                self->arrived(url, r);
+                return true;
+            });
+            v->request_data(rq);
+        }
+    }
+    void arrived(const tool::string& url, html::request* r) {
+        html::document* d = doc.ptr();
+        context* c = d ? context::inst(d) : nullptr;
+        if (c && c->ctx && r->succeeded && !r->data.is_empty()) {
+            tool::array<unsigned char>& slot = c->module_sources(url);
+            slot = r->data;
+            need(*c, url, tool::chars(reinterpret_cast<const char*>(slot.head()), size_t(slot.size())));
+        }
+        one_done();
+    }
+    void one_done() {
+        if (--on_the_way > 0 || !then) return;
+        std::function<void()> f = std::move(then);
+        then = nullptr;
+        f();
+    }
+
+    tool::weak_handle<html::document> doc;
+    std::function<void()> then;
+    int on_the_way = 0;
+    int asked = 0;
+};
+
+// Runs the source once the modules it imports are here (a classic script's
+// import() of a literal name too), then calls `resume`: the loader of a
+// document of lower trust waits for nothing.
+void run_when_imported(context& c, html::document* d, const tool::string& source, const tool::string& url,
+                       bool module, int line, std::function<void()> resume) {
+    tool::weak_handle<html::document> weak_doc(d);
+    auto run = [weak_doc, source, url, module, line, resume] {
+        // Nothing runs in a document its view lets go of (its requests fail
+        // as it goes), nor goes on to the next script.
+        tool::handle<html::document> doc(weak_doc.ptr());
+        html::view* v = doc ? doc->pview() : nullptr;
+        context* now = doc ? context::inst(doc.get()) : nullptr;
+        if (!v || v->unloading || v->stopped == 1 || !now || !now->ctx) return;
+        xview::run(doc, source.chars(), url.chars(), module, line);
+        resume();
+    };
+    tool::handle<module_prefetch> prefetch(new module_prefetch(d, std::move(run)));
+    prefetch->start(c, url, source.chars());
+}
+
+// The absolute URL of an external script element's source; empty for an
+// inline one.
+tool::string source_url(html::element* el, html::document* d) {
+    tool::string src(el->atts.get(html::ATTR_SRC).chars());
+    if (src.is_empty()) return src;
+    html::document* owner = el->doc();
+    return absolute_url((owner ? owner : d)->url.chars(), src.chars());
+}
+
+bool is_module(const html::element* el) { return el->atts.get(html::ATTR_TYPE) == u"module"; }
+
+bool media_matches(html::view& v, const html::element* el) {
+    tool::ustring media = el->atts.get(html::ATTR_MEDIA);
+    return media.is_empty() || v.match_media_type(media.chars());
+}
+
 } // namespace
 
-void context::load_script_element(tool::handle<html::element> el) {
-    if (!el) return;
-    el->flags |= SCRIPT_PROCESSED;
-    tool::string src(el->atts.get(html::ATTR_SRC).chars());
-    tool::ustring media = el->atts.get(html::ATTR_MEDIA);
-    bool module = el->atts.get(html::ATTR_TYPE) == u"module";
+void context::load_script_element(tool::handle<html::element> el) { (void)start_script_element(std::move(el), nullptr); }
+
+void context::fetch_script_sources(const tool::array<tool::handle<html::element>>& list, std::function<void()> arrived) {
     tool::handle<html::view> v = view_handle();
     tool::handle<html::document> d(pdoc());
-    if (!d || !v) return;
-    if (!media.is_empty() && !v->match_media_type(media.chars())) return;
-    if (!src.is_empty()) {
-        html::document* owner = el->doc();
-        tool::string url = absolute_url((owner ? owner : d.get())->url.chars(), src.chars());
+    if (!v || !d) return;
+    for (const tool::handle<html::element>& el : list) {
+        const tool::string url = source_url(el, d);
+        if (url.is_empty() || !media_matches(*v, el)) continue;
         bool created = false;
         tool::handle<script_def>& entry = scripts.get_ref(url, created);
-        if (!created) return;
-        // The run may load further scripts: the table may move meanwhile.
+        if (!created) continue;
         tool::handle<script_def> def(new script_def());
         entry = def;
-        def->rq = script_request(url, d.get());
+        tool::handle<html::request> rq = script_request(url, d);
         // A module's source is read as a fetch reads: another origin's
         // only when that server shares it. A classic script of another
         // origin runs, as on the web, with its errors told without text.
-        if (module) html::keep_to_origin_of(def->rq, d.get());
-        if (fetch(*this, def->rq)) xview::run(d, source_of(*def->rq), url.chars(), module, 1);
+        if (is_module(el)) html::keep_to_origin_of(rq, d);
+        def->rq = rq;
+        def->ahead = true;
+        rq->set_callback([arrived](html::request*) {
+            arrived();
+            return true;
+        });
+        v->request_data(rq);
+    }
+}
+
+bool context::script_source_here(html::element* el) {
+    html::document* d = pdoc();
+    const tool::string url = d && el ? source_url(el, d) : tool::string();
+    if (url.is_empty()) return true;
+    const tool::handle<script_def>* def = scripts.get(url);
+    return !def || !*def || !(*def)->ahead || !(*def)->rq || (*def)->rq->is_done();
+}
+
+bool context::start_script_element(tool::handle<html::element> el, std::function<void()> resume) {
+    if (!el) return true;
+    el->flags |= SCRIPT_PROCESSED;
+    const bool module = is_module(el);
+    tool::handle<html::view> v = view_handle();
+    tool::handle<html::document> d(pdoc());
+    if (!d || !v || !media_matches(*v, el)) return true;
+    const tool::string url = source_url(el, d);
+    if (!url.is_empty()) {
+        bool created = false;
+        tool::handle<script_def>& entry = scripts.get_ref(url, created);
+        // The run may load further scripts: the table may move meanwhile.
+        tool::handle<script_def> def = entry;
+        if (created) {
+            def = new script_def();
+            entry = def;
+            def->rq = script_request(url, d.get());
+            if (module) html::keep_to_origin_of(def->rq, d.get());
+        } else if (!def || !def->ahead) {
+            return true; // loaded before
+        }
+        tool::handle<html::request> rq = def->rq;
         def->rq = nullptr;
-        return;
+        def->ahead = false;
+        if (!resume) {
+            if (rq && fetch(*this, rq)) xview::run(d, source_of(*rq), url.chars(), module, 1);
+            return true;
+        }
+        // Fetched ahead, and here: the walk asks only then, maybe before
+        // its dispatch, so the origin rule goes first.
+        if (!rq || !rq->is_done()) return true;
+        html::origin_rule(rq);
+        if (!rq->succeeded) return true;
+        zero_terminate(rq->data);
+        run_when_imported(*this, d.get(), tool::string(source_of(*rq)), url, module, 1, resume);
+        return false;
     }
     tool::ustring text = el->get_text(*v);
-    if (text.is_empty() || only_white_space(text.chars())) return;
+    if (text.is_empty() || only_white_space(text.chars())) return true;
     int line = el->line_no();
     if (line == INT32_MIN || line == INT32_MIN + 1) line = 1; // never set
-    tool::string source(text.chars());
-    xview::run(d, source.chars(), d->url.chars(), module, line);
+    const tool::string source(text.chars());
+    if (!resume) {
+        xview::run(d, source.chars(), d->url.chars(), module, line);
+        return true;
+    }
+    run_when_imported(*this, d.get(), source, d->url, module, line, resume);
+    return false;
 }
 
 bool context::load_script(tool::string url) {
@@ -224,6 +441,12 @@ hvalue context::load_script_module(tool::string url) {
 
 tool::array<unsigned char> context::load_data(tool::string url) {
     tool::array<unsigned char> out;
+    // What a document of lower trust imports was fetched ahead.
+    if (tool::array<unsigned char>* ahead = module_sources.get(url); ahead && !ahead->is_empty()) {
+        out = *ahead;
+        zero_terminate(out);
+        return out;
+    }
     tool::handle<html::view> v = view_handle();
     if (!v) return out;
     tool::handle<html::request> rq = script_request(url, pdoc());

@@ -219,8 +219,9 @@ xview* create_frame(xcontext& c, JSValueConst parameters, JSValueConst object, x
     } else if (parent && parent->doc()) {
         params.url = tool::combine_url(parent->doc()->url, tool::url::escape(params.url.chars()));
     }
-    // A page of lower trust names no window: its caption is its document's title.
-    params.caption = lower ? tool::ustring(u"(no caption)") : c.get_prop_wstring(parameters, "caption", u"(no caption)");
+    // A page of lower trust names no window: its caption is its document's
+    // origin and title.
+    params.caption = lower ? tool::ustring() : c.get_prop_wstring(parameters, "caption", u"(no caption)");
     params.alignment = c.get_prop_int(parameters, "alignment", 5);
     read_window_placement(c, parameters, params);
     {

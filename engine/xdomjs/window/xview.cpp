@@ -117,25 +117,86 @@ bool xview::set_start_content_from(const html::window_params& params) {
 
 void xview::on_load_end(html::document* d, bool replaced) {
     tool::handle<html::document> hold(d);
-    // "ready" is posted before the scripts run, so handlers they add get it.
-    html::view::on_load_end(d, replaced);
     context* c = context::inst(d);
-    if (!c || !c->ctx || !may_run_scripts(d)) return;
-    xcontext xc(c->ctx);
+    const bool runs = c && c->ctx && may_run_scripts(d);
+    // A document of lower trust holds no thread on the network: the sources
+    // of its scripts arrive while the loop turns, and its "ready" and its
+    // load wait for them.
+    const bool parks = runs && c->web;
+    // "ready" is posted before the scripts run, so handlers they add get it.
+    if (!parks) html::view::on_load_end(d, replaced);
+    if (!runs) return;
+    context::script_walk& walk = c->walk;
+    walk = context::script_walk();
     // The list is taken once: scripts that scripts add do not run here.
-    tool::array<tool::handle<html::element>> scripts;
-    html::find_all(this, scripts, d,
+    html::find_all(this, walk.list, d,
                    tool::wchars(u"script:not([type]),script[type='text/javascript'],script[type='module']"), false);
+    walk.replaced = replaced;
+    walk.parks = parks;
+    if (parks) {
+        // The load waits for the walk; every source goes on its way at once,
+        // and each arrival takes the walk on.
+        d->request_started(html::RT_DATA_SCRIPT);
+        walk.running = true;
+        c->fetch_script_sources(walk.list, resumer(d));
+        if (context::inst(d) != c) return;
+        c->walk.running = false;
+    }
+    walk_scripts(d);
+}
+
+std::function<void()> xview::resumer(html::document* d) {
+    tool::weak_handle<html::view> self(this);
+    tool::weak_handle<html::document> weak_doc(d);
+    return [self, weak_doc] {
+        auto* v = dynamic_cast<xview*>(self.ptr());
+        html::document* dd = weak_doc.ptr();
+        if (v && dd) v->walk_scripts(dd);
+    };
+}
+
+void xview::walk_scripts(html::document* d) {
+    tool::handle<html::document> hold(d);
+    context* c = context::inst(d);
+    if (!c || !c->ctx || c->walk.running || c->walk.waiting || c->walk.finished) return;
+    if (unloading || stopped == 1 || d->pview() != this) return; // sources that fail as the page goes
     // A script that replaces its document (the window's, or a frame's: its
     // frame lets it go) ends the list; a frame's document is never the
     // window's, which is no reason to stop after its first script.
     const bool window_document = doc() == d;
-    auto gone = [&] { return window_document ? doc() != d : d->pview() != this || !d->parent.ptr(); };
-    try {
-        for (const tool::handle<html::element>& el : scripts) {
-            c->load_script_element(el);
-            if (stopped == 1 || gone()) return;
+    auto gone = [&] {
+        return stopped == 1 || (window_document ? doc() != d : d->pview() != this || !d->parent.ptr()) ||
+               context::inst(d) != c;
+    };
+    // Called once the element's script ran (at once, or when its imports came).
+    auto resume = [walk_on = resumer(d), weak_doc = tool::weak_handle<html::document>(d)] {
+        html::document* dd = weak_doc.ptr();
+        if (context* dc = dd ? context::inst(dd) : nullptr) dc->walk.waiting = false;
+        walk_on();
+    };
+    c->walk.running = true;
+    while (c->walk.next < c->walk.list.size()) {
+        tool::handle<html::element> el = c->walk.list[c->walk.next];
+        if (c->walk.parks && !c->script_source_here(el)) {
+            c->walk.running = false; // its arrival takes the walk on
+            return;
         }
+        ++c->walk.next;
+        bool done = true;
+        c->walk.waiting = true;
+        if (c->walk.parks) done = c->start_script_element(el, resume);
+        else c->load_script_element(el);
+        if (gone()) return;
+        if (done) c->walk.waiting = false;
+        if (c->walk.waiting) {
+            c->walk.running = false;
+            return;
+        }
+    }
+    c->walk.running = false;
+    c->walk.finished = true;
+    xcontext xc(c->ctx);
+    try {
         // Elements styled while the document loaded get their classes and
         // aspects now.
         d->check_prototypes_tree(*this);
@@ -153,6 +214,11 @@ void xview::on_load_end(html::document* d, bool replaced) {
     } catch (const exec_exception&) {
         xc.report_exception();
     }
+    if (!c->walk.parks || gone()) return;
+    html::view::on_load_end(d, c->walk.replaced);
+    // The last of its requests may have come meanwhile: the walk completes it.
+    if (d->request_arrived(html::RT_DATA_SCRIPT) && d->pending_requests == 0 && d->load_state == 1)
+        on_document_complete(d);
 }
 
 bool xview::on_unload(html::document* d) {

@@ -46,8 +46,16 @@ public:
     // init script, then "newdocument".
     void on_load_start(html::document* d) override;
     // "ready" is posted, then the document's script elements run in
-    // document order, then the document object's ready().
+    // document order, then the document object's ready(). A document of
+    // lower trust has its scripts' sources fetched while the loop turns:
+    // they still run in order, then ready(), then "ready" is posted, and its
+    // load waits for them.
     void on_load_end(html::document* d, bool replaced) override;
+    // Goes on with the document's script elements from where they stopped
+    // (a source on its way); nothing while the walk is on the stack.
+    void walk_scripts(html::document* d);
+    // What takes the document's walk on, for a callback: holds neither.
+    std::function<void()> resumer(html::document* d);
     // A start content given as a script tree (`new Window({html: <div/>})`)
     // is rendered into a new document of the creator's URL; a URL or markup
     // loads as in any view.

@@ -304,3 +304,55 @@ TEST_F(origins, requests_keep_to_the_origin_rule_on_every_road) {
 
 } // namespace
 } // namespace origin_test
+
+namespace origin_test {
+namespace {
+
+// A network page's fonts keep to the origin rule as a browser's do: its own
+// origin's font is taken; another origin's only when that server shares it,
+// asked for in the page's origin's name.
+TEST_F(origins, a_font_of_another_origin_needs_that_servers_consent) {
+    std::string A;
+    net_test::http_server b([&](const std::string& rq, int) {
+        if (asks(rq, "GET /shared.ttf ")) return answer("font", "font/ttf", "Access-Control-Allow-Origin: " + A + "\r\n");
+        if (asks(rq, "GET /private.ttf ")) return answer("font", "font/ttf");
+        return net_test::reply{net_test::response("404 Not Found", "no")};
+    });
+    const std::string B = "http://127.0.0.1:" + std::to_string(b.port());
+    const std::string page = "<html><head><style>@font-face { font-family: Shared; src: url(" + B + "/shared.ttf) }\n"
+                             "@font-face { font-family: Private; src: url(" + B + "/private.ttf) }\n"
+                             "@font-face { font-family: Own; src: url(/own.ttf) }</style></head>"
+                             "<body><script>Window.share.ready = 'ready'</script></body></html>";
+    net_test::http_server a([&](const std::string& rq, int) {
+        if (asks(rq, "GET /a.htm ")) return answer(page, "text/html");
+        if (asks(rq, "GET /own.ttf ")) return answer("font", "font/ttf");
+        return net_test::reply{net_test::response("404 Not Found", "no")};
+    });
+    A = "http://127.0.0.1:" + std::to_string(a.port());
+    load("<html style='display:block'><body><frame id=fa style='behavior:frame' src='" + A + "/a.htm'></frame></body></html>");
+    EXPECT_EQ(until({"fa"}, "Window.share.ready"), "ready");
+    // Each font came (its data, or nothing of it): it was installed or not.
+    auto told = [&](const std::string& url) {
+        const std::string all = printed();
+        return all.find(url + " is not available") != std::string::npos ||
+               all.find("failed to install font at (" + A + "/a.htm") != std::string::npos;
+    };
+    tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+        w->run_idle();
+        tool::async::dispatch::local()->run_posted();
+        return printed().find("/private.ttf is not available") != std::string::npos && seen(a, "GET /own.ttf ").size() == 1 &&
+               seen(b, "GET /shared.ttf ").size() == 1 && told(A + "/own.ttf") && told(B + "/shared.ttf");
+    });
+    const std::string all = printed();
+    EXPECT_NE(all.find(B + "/private.ttf is not available"), std::string::npos) << all;
+    EXPECT_EQ(all.find(B + "/shared.ttf is not available"), std::string::npos) << all;
+    EXPECT_EQ(all.find(A + "/own.ttf is not available"), std::string::npos) << all;
+    for (const char* font : {"GET /shared.ttf ", "GET /private.ttf "}) {
+        const std::vector<std::string> rq = seen(b, font);
+        ASSERT_EQ(rq.size(), 1u) << font;
+        EXPECT_TRUE(has_line(rq[0], "Origin: " + A)) << rq[0];
+    }
+}
+
+} // namespace
+} // namespace origin_test

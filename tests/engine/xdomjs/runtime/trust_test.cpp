@@ -1582,6 +1582,81 @@ TEST_F(budgets, a_network_frame_loads_nothing_synchronously) {
         << w->printed;
 }
 
+// A network page waits for nothing it loads, whatever the road: while the
+// server holds its style sheet, the source of a classic script, a module and
+// the module that one imports, a module a classic script imports, a font and
+// a cursor, the page's first script has run and the window's thread goes on
+// (a road that waited would hold it for fetch_wait_ms). Once they came, the
+// scripts ran in document order, each after the one before it and all before
+// "DOMContentLoaded" and "load", and the style sheet applies.
+TEST_F(budgets, a_network_page_waits_for_nothing_it_loads) {
+    const unsigned saved_wait = html::view::fetch_wait_ms;
+    html::view::fetch_wait_ms = 4000;
+    auto restore = tool::scope_exit([&] { html::view::fetch_wait_ms = saved_wait; });
+    const std::string remote =
+        "<html><head><link rel=stylesheet href='/held.css'>"
+        "<style>@font-face { font-family: Held; src: url(/held.ttf); } #box { cursor: url(/held.png) 1 1 }</style></head>"
+        "<body><div id=box>box</div>"
+        "<script>globalThis.order = ['first'];\n"
+        "document.on('DOMContentLoaded', () => order.push('DOMContentLoaded'));\n"
+        "document.on('load', () => { order.push('load'); Window.share.order = order.join(' '); });\n"
+        "Window.share.ready = 'ready';</script>\n"
+        "<script src='/held.js'></script>\n"
+        "<script>order.push('after held');</script>\n"
+        "<script type=module src='/main.js'></script>\n"
+        "<script>order.push('last'); import('./lazy.js').then(m => Window.share.lazy = m.default);</script>"
+        "</body></html>";
+    std::atomic<int> held{0};
+    net_test::http_server server([&](const std::string& rq, int) {
+        const struct {
+            const char* path;
+            std::string body;
+            const char* type;
+        } roads[] = {
+            {"/held.css ", "#box { display: block; width: 77px }", "text/css"},
+            {"/held.js ", "order.push('held script');", "text/javascript"},
+            {"/main.js ", "import dep from './dep.js'; order.push('module with ' + dep);", "text/javascript"},
+            {"/dep.js ", "export default 'its import';", "text/javascript"},
+            {"/lazy.js ", "export default 'lazy';", "text/javascript"},
+            {"/held.ttf ", "not a font", "font/ttf"},
+            {"/held.png ", "not a picture", "image/png"},
+        };
+        for (const auto& road : roads)
+            if (rq.find(std::string("GET ") + road.path) != std::string::npos ||
+                rq.find(std::string(road.path) + "HTTP") != std::string::npos) {
+                ++held;
+                return net_test::reply{"", false, 0,
+                                       net_test::response("200 OK", road.body, std::string("Content-Type: ") + road.type + "\r\n")};
+            }
+        return reply(rq, remote);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    show(server, 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << "a load waited";
+    // Everything the page names is on its way; what a script imports is
+    // asked for once its turn comes.
+    tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+        settle();
+        return held.load() >= 5;
+    });
+    auto asked = [&] {
+        std::string lines;
+        for (const std::string& rq : server.requests()) lines += rq.substr(0, rq.find('\r')) + "\n";
+        return lines;
+    };
+    EXPECT_EQ(held.load(), 5) << asked();
+    EXPECT_EQ(in_frame("order.join(' ')"), "first");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000)) << "a load waited";
+    server.release();
+    EXPECT_EQ(results("order", [&] { return frame_context(); }),
+              "first held script after held module with its import last DOMContentLoaded load");
+    EXPECT_EQ(results("lazy", [&] { return frame_context(); }), "lazy");
+    EXPECT_EQ(held.load(), 7) << asked();
+    settle();
+    EXPECT_EQ(in_frame("String(document.getElementById('box').offsetWidth)"), "77");
+    EXPECT_EQ(w->printed.find("loads nothing synchronously"), std::string::npos) << "a road asked to wait:\n" << w->printed;
+}
+
 // A close is not a network page's to decline: its "closerequest" handlers
 // run, but preventing the close does nothing; a local page's still can.
 TEST_F(budgets, a_network_page_cannot_decline_a_close) {
