@@ -1582,6 +1582,21 @@ TEST_F(budgets, a_network_frame_loads_nothing_synchronously) {
         << w->printed;
 }
 
+// A window that closes does not wait for a network frame: the frame goes
+// untold (its unload handlers would run, with all its elements told, before
+// the local page's), and the local page's handlers run.
+TEST_F(budgets, a_closing_window_does_not_wait_for_a_network_frame) {
+    const std::string remote = "<html><body><script>\n"
+                               "document.on('unload', () => console.log('remote unload'));\n"
+                               "Window.share.ready = 'ready';</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    eval_text("document.on('unload', () => console.log('local unload')); ''");
+    w->stop();
+    EXPECT_NE(w->printed.find("local unload"), std::string::npos) << w->printed;
+    EXPECT_EQ(w->printed.find("remote unload"), std::string::npos) << w->printed;
+}
+
 // A close is not a network page's to decline: its "closerequest" handlers
 // run, but preventing the close does nothing; a local page's still can.
 TEST_F(budgets, a_network_page_cannot_decline_a_close) {
