@@ -221,10 +221,15 @@ bool frame_ctl::load(view& v, element* el, const tool::string& url, tool::bytes 
 bool frame_ctl::unload(view& v, document* d) {
     if (!d) return false;
     tool::handle<document> hold(d);
-    v.on_before_unload(d);
+    // A window that closes does not wait for a page of lower trust in it:
+    // frames go in the window document's before-unload, and a page told of
+    // its unload would do its work (its handlers, every element of a huge
+    // tree told) before the window's own close handlers. It has no say.
+    const bool told = v.stopped != 1 || !of_lower_trust(d, v.doc());
+    if (told) v.on_before_unload(d);
     view::mutator_scope ms(v, d);
     d->state &= ~element::STATE_READY;
-    v.on_unload(d);
+    if (told) v.on_unload(d);
     d->remove(true, &v);
     d->pview(nullptr);
     return true;

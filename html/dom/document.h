@@ -300,8 +300,9 @@ public:
     static constexpr int32_t not_counted = -2147483647 - 1;
     int32_t pending_requests = not_counted;
     int32_t pending_style_requests = not_counted;
-    // Bytes its responses on the way hold once decoded (a bound for them all).
-    size_t decoded_in_flight = 0;
+    // Bytes its responses hold once decoded, on their way and kept (a bound
+    // for them all).
+    size_t decoded_held = 0;
     mounted_archives archives;
 
     tool::weak_handle<view> host; // the hosting view (root documents only)

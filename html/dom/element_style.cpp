@@ -20,6 +20,7 @@
 #include "html/layout/block.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/layout_setup.h"
+#include "html/view/user_exit.h"
 #include "html/view/view.h"
 #include "tool/pool.h"
 
@@ -548,7 +549,14 @@ void element::resolve_styles(view& v) {
         if (!n->is_element()) continue;
         element* c = static_cast<element*>(n);
         if (c->parent.ptr() != this) own = false;
-        if (is_null(c->style.get())) c->resolve_styles(v);
+        if (!is_null(c->style.get())) continue;
+        c->resolve_styles(v);
+        // A huge tree holds the window while it is styled: once the user
+        // wants out (a close, a signal), the rest waits for a later walk.
+        if (long_work_cut(&v)) {
+            flags &= ~CHILD_STYLES_RESOLVED;
+            return;
+        }
     }
     // The anonymous paragraphs layout made around runs of inline content are
     // none of the children, and their styles went with the element's: a

@@ -11,6 +11,7 @@
 #include "html/svg/svg_paint.h"
 #include "html/svg/svg_root.h"
 #include "html/view/attribute_length.h"
+#include "html/view/user_exit.h"
 #include "html/view/view.h"
 
 namespace html {
@@ -223,6 +224,9 @@ void block_svg_element::on_style_changed(view& v, element& el) {
             if (n->is_element()) {
                 element& child = static_cast<element&>(*n);
                 if (data_of(child)) d->bounds |= get_bounds(v, child);
+                // A drawing of very many shapes is set up as long as it
+                // takes: once the user wants out, the rest stays unset.
+                if (long_work_cut(&v)) break;
             }
     d->transform = gool::geom::trans_affine<float>();
     if (el.style && el.style->transforms) el.style->transforms->apply(v, &el, d->transform);

@@ -137,7 +137,7 @@ void request::refuse(const string& why) {
 void request::release_decoded() {
     if (html::element* el = decoded_by.ptr()) {
         auto* d = static_cast<document*>(el);
-        d->decoded_in_flight -= std::min(d->decoded_in_flight, counted_decoded);
+        d->decoded_held -= std::min(d->decoded_held, counted_decoded);
     }
     counted_decoded = 0;
     decoded_by = nullptr;
@@ -170,11 +170,11 @@ bool request::start_decoding() {
     return false;
 }
 
+// A body that came whole stays counted while the request holds it (a
+// Response the page keeps unread, or reads again): the budget is for what
+// the document's responses hold, not only for those on their way.
 bool request::finish_decoding() {
-    if (decoding != inflating) {
-        release_decoded();
-        return true;
-    }
+    if (decoding != inflating) return true;
     inflation& j = *decoder;
     j.decoder.give(j.waiting);
     j.decoder.close();
@@ -185,7 +185,6 @@ bool request::finish_decoding() {
         refuse_decoding(j.over ? -1 : j.result);
         return false;
     }
-    release_decoded();
     remove_header(response_headers, "Content-Encoding");
     drop_inflation();
     return true;
@@ -279,7 +278,7 @@ void request::cancel() {
 size_t request::body_room() const {
     if (!budgeted) return SIZE_MAX;
     auto* d = static_cast<document*>(decoded_by.ptr());
-    size_t held = d ? d->decoded_in_flight : counted_decoded;
+    size_t held = d ? d->decoded_held : counted_decoded;
     return lower_trust_budget - std::min(lower_trust_budget, held);
 }
 
@@ -287,7 +286,7 @@ void request::count_decoded(size_t added, size_t removed) {
     if (!budgeted) return;
     counted_decoded = counted_decoded + added - std::min(counted_decoded, removed);
     if (auto* d = static_cast<document*>(decoded_by.ptr()))
-        d->decoded_in_flight = d->decoded_in_flight + added - std::min(d->decoded_in_flight, removed);
+        d->decoded_held = d->decoded_held + added - std::min(d->decoded_held, removed);
 }
 
 size_t request::body_capacity(size_t more) const {

@@ -149,9 +149,11 @@ public:
     // with the request.
     tool::handle<tool::resource> prepared_text;
 
-    // What the responses on the way of a document of lower trust (one from
-    // the network, or a request it started) hold in all, decoded or as
-    // received. The application's own documents read what they ask for.
+    // What the responses of a document of lower trust (one from the
+    // network, or a request it started) hold in all, decoded or as received,
+    // on their way and kept (a response the page holds, read or not): past
+    // it a body fails with a clear error. The application's own documents
+    // read what they ask for.
     static size_t lower_trust_budget;
     static size_t inline_inflation;
     static size_t inflation_turn;

@@ -532,9 +532,11 @@ void update_queue::remeasure_root(view& v, element* r) {
 void update_queue::update(view& v) {
     if (updating) return;
     // A window the user is closing is not laid out first, nor one that
-    // closes: the layout of a huge document would hold the close as long as
-    // it takes. The changes wait in the queue for a window that stays.
-    if (v.stopped == 1 || (user_wants_out && user_wants_out(&v))) return;
+    // closes, nor one whose document is asked whether it may close or is
+    // unloading: the layout of a huge document (a page of the network's
+    // among them) would hold the close handlers as long as it takes. The
+    // changes wait in the queue for a window that stays.
+    if (v.stopped == 1 || v.unloading || v.asking_close || (user_wants_out && user_wants_out(&v))) return;
     updating = true;
     tool::handle<view> hold(&v);
     // Measuring resolves styles, which may find more changes (a style
@@ -546,14 +548,25 @@ void update_queue::update(view& v) {
         taken.reserve(size_t(changes.size()));
         for (const auto& it : changes) taken.push(it.value);
         changes.clear();
-        for (const change& c : taken) do_add(v, c);
-        for (int pass = 0; pass < 10 && !roots.is_empty(); ++pass) {
+        // Once the user wants out in the middle, what was not applied stays
+        // queued, as it does for an update that does not start.
+        bool cut = false;
+        for (const change& c : taken) {
+            if (cut || (cut = long_work_cut(&v))) {
+                if (changes.get_index(key_of(c.el)) < 0) changes[key_of(c.el)] = c;
+                continue;
+            }
+            do_add(v, c);
+        }
+        for (int pass = 0; pass < 10 && !roots.is_empty() && !cut; ++pass) {
             spare_roots.clear();
             spare_roots.take(roots);
             for (const tool::handle<element>& r : spare_roots)
-                if (r->pview() == &v) remeasure_root(v, r);
+                if (cut || (cut = long_work_cut(&v))) add_root(r);
+                else if (r->pview() == &v) remeasure_root(v, r);
             spare_roots.clear();
         }
+        if (cut) break;
     }
     tool::array<scroll_request> scrolls;
     scrolls.take(scroll_requests);

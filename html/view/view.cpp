@@ -325,6 +325,7 @@ current_view_state::~current_view_state() {
 namespace html {
 
 size_t budget::nodes = 500000;
+size_t budget::script_heap = size_t(1) << 30;
 void (*stop_document_scripts)(document* d, const tool::string& why) = nullptr;
 
 namespace {
@@ -350,16 +351,24 @@ size_t nodes_under(element* root) {
     return n;
 }
 
-void drop_over_budget(view* v, document* d) {
-    tool::string why;
-    why.format("%s held more than %u nodes: its scripts are stopped and its content dropped", d->url.c_str(),
-               unsigned(budget::nodes));
+void drop_over_budget(view* v, document* d, const tool::string& why) {
     if (stop_document_scripts) stop_document_scripts(d, why);
     else v->debug_printf(3, 2, "%s", why.c_str());
     d->clear(v); // the document is its root element: head and body go
 }
 
 } // namespace
+
+void drop_when_idle(document* d, const tool::string& why) {
+    view* v = d ? d->pview() : nullptr;
+    if (!v) return;
+    // The tree changes under a script's call now: dropped once it returned.
+    tool::handle<view> self(v);
+    tool::weak_handle<document> gone(d);
+    v->post(new tool::void_function_functor([self, gone, why] {
+        if (document* g = gone.ptr(); g && g->pview() == self.get()) drop_over_budget(self.get(), g, why);
+    }), false);
+}
 
 void note_growth(element* el) {
     document* d = el->doc();
@@ -375,14 +384,10 @@ void note_growth(element* el) {
     if (!seen) growing_documents.push(growth_count{tool::weak_handle<document>(d), now});
     else seen->counted_at = now;
     if (nodes_under(d) <= budget::nodes) return;
-    view* v = d->pview();
-    if (!v) return;
-    // The tree changes under a script's call now: dropped once it returned.
-    tool::handle<view> self(v);
-    tool::weak_handle<document> gone(d);
-    v->post(new tool::void_function_functor([self, gone] {
-        if (document* g = gone.ptr(); g && g->pview() == self.get()) drop_over_budget(self.get(), g);
-    }), false);
+    tool::string why;
+    why.format("%s held more than %u nodes: its scripts are stopped and its content dropped", d->url.c_str(),
+               unsigned(budget::nodes));
+    drop_when_idle(d, why);
 }
 
 } // namespace html

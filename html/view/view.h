@@ -1065,6 +1065,7 @@ public:
     int32_t stopped = 255;
     int32_t in_resize = 255;
     int32_t unloading = 0; // depth of unload_doc calls under way
+    bool asking_close = false; // the document is asked whether it may close (ask_unload)
     int32_t disabled = 255;
     media_variables media_vars;
     tool::weak_handle<view> owner_view;

@@ -1,6 +1,7 @@
 // A document enters and leaves the view: the old one is asked and warned,
 // the new one is made, parsed and measured, and both hear of it through
 // lifecycle events in a fixed order.
+#include <utility>
 #include "html/dom/document.h"
 #include "html/dom/trust.h"
 #include "html/dom/dom_builder.h"
@@ -172,8 +173,14 @@ bool view::ask_unload(document* d, int reason) {
     if (!d) return true;
     event_behavior e(d, d, CLOSE_REQUEST, uint32_t(reason));
     e.set_data(get_retval());
+    // Nothing is laid out while the handlers answer: a window that closes
+    // would wait for it first. One that stays lays out what waits after.
+    const bool asking = std::exchange(asking_close, true);
     send_behavior_event(e);
-    return !(e.cmd & DECLINED);
+    asking_close = asking;
+    const bool declined = e.cmd & DECLINED;
+    if (declined) request_idle();
+    return !declined;
 }
 
 bool view::on_before_unload(document* d) {

@@ -1143,6 +1143,74 @@ TEST_F(script_windows, a_close_waiting_gives_up_a_huge_text_layout) {
     }
 }
 
+// A huge tree holds the window while it is styled and laid out (a page of
+// the network can make one). A close pressed or a signal sent meanwhile is
+// answered within a second, not after the whole tree: the styling gives way,
+// nothing is laid out while the page's close handlers run, and they run.
+TEST_F(script_windows, a_close_or_a_signal_cuts_the_styling_of_a_huge_tree_short) {
+    struct built_record : console_record {
+        void output(unsigned a, unsigned b, tool::wchars text) override {
+            console_record::output(a, b, text);
+            if (all.find("built") != std::string::npos) built = true;
+            if (!unloaded_at && all.find("unloaded") != std::string::npos) unloaded_at = g_get_monotonic_time();
+        }
+        std::atomic<bool> built{false};
+        gint64 unloaded_at = 0;
+    };
+    for (bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM" : "close button");
+        tool::handle<osx::view> v = open(page);
+        ASSERT_TRUE(v);
+        auto* out = new built_record();
+        v->set_host_output(out);
+        auto* w = static_cast<desktop::headless_window*>(v->native_window());
+        tool::handle<desktop::headless_window> held(w);
+        // Some hundred levels deep, then a hundred thousand elements: each
+        // styled looks up through all the levels above it.
+        js(v, "Window.this.on('closerequest', () => console.log('close asked'));"
+              "document.on('unload', () => console.log('unloaded'));"
+              "setTimeout(() => { let e = document.body;"
+              "  for (let i = 0; i < 480; ++i) { const d = document.createElement('div'); e.append(d); e = d; }"
+              "  for (let i = 0; i < 100000; ++i) e.append(document.createElement('div'));"
+              "  console.log('built'); }, 1); ''");
+        gint64 ended_at = 0, acted_at = 0;
+        int code = 0;
+        {
+            outside_user user(
+                [&] {
+                    for (int i = 0; i < 6000 && !out->built; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    return out->built.load();
+                },
+                [&] {
+                    if (by_signal) kill(getpid(), SIGTERM);
+                    else w->press_close_button();
+                });
+            if (by_signal) code = app->run();
+            else {
+                gint64 end = g_get_monotonic_time() + 60000000;
+                while (!w->closed && g_get_monotonic_time() < end) app->turn();
+            }
+            ended_at = g_get_monotonic_time();
+            ASSERT_TRUE(user.acted_at) << "the tree was never built";
+            // (Closing, the window then frees the tree: that takes its time.)
+            if (by_signal) EXPECT_LT(ms_between(user.acted_at, ended_at), 1000.0);
+            acted_at = user.acted_at;
+        }
+        gint64 closing = acted_at;
+        if (by_signal) {
+            EXPECT_EQ(code, 128 + SIGTERM);
+            // The signal closes the window as a program does: without asking.
+            closing = g_get_monotonic_time();
+            w->close(true);
+        } else {
+            EXPECT_TRUE(w->closed);
+            EXPECT_EQ(out->count("close asked"), 1) << out->all;
+        }
+        ASSERT_EQ(out->count("unloaded"), 1) << out->all;
+        EXPECT_LT(ms_between(closing, out->unloaded_at), 1000.0);
+    }
+}
+
 // SIGINT and SIGTERM end the loop with 128 + the signal's number, through a
 // busy script as through an idle loop; the next run goes on as usual.
 TEST_F(script_windows, sigint_and_sigterm_end_the_loop_and_a_busy_script) {

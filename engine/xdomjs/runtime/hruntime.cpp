@@ -18,6 +18,7 @@
 #include "html/dom/element.h"
 #include "html/dom/node.h"
 #include "html/dom/trust.h"
+#include "html/view/node_budget.h"
 #include "tool/async/dispatch.h"
 #include "tool/environment.h"
 #include "tool/encodings.h"
@@ -34,8 +35,32 @@ namespace {
 // string faults 2 MiB at a time rather than 4 KiB.
 constexpr size_t allocation_overhead = 8; // what the library counts for each block
 
+thread_local JSRuntime* tls_runtime = nullptr;
+
+// Past the script heap's budget (html/view/node_budget.h) a script of a
+// document of lower trust gets no more: its context is stopped (the
+// refusal unwinds it as a failed allocation does) and its document dropped
+// once it returned. The application's own scripts are not refused. Only the
+// flags of the engine are touched here: the rest is posted.
+bool refused_past_budget(JSMallocState* s, size_t more) {
+    if (s->malloc_size + more <= html::budget::script_heap) return false; // the common case: one compare
+    if (!tls_runtime) return false;
+    context* c = context::inst(JS_GetCallerContextRT(tls_runtime));
+    if (!c || !c->web || !c->ctx) return false;
+    if (!c->stopped()) {
+        html::document* d = c->pdoc();
+        tool::string why;
+        why.format("%s asked for script memory past %u MB, the budget of the script heap: its scripts are stopped and "
+                   "its content dropped",
+                   d ? d->url.c_str() : "a network page", unsigned(html::budget::script_heap >> 20));
+        c->stop_scripts(why);
+        html::drop_when_idle(d, why);
+    }
+    return true;
+}
+
 void* allocate(JSMallocState* s, size_t size) {
-    if (s->malloc_size + size > s->malloc_limit) return nullptr;
+    if (s->malloc_size + size > s->malloc_limit || refused_past_budget(s, size)) return nullptr;
     void* p = std::malloc(size);
     if (!p) return nullptr;
     tool::advise_huge_pages(p, size);
@@ -58,7 +83,8 @@ void* reallocate(JSMallocState* s, void* p, size_t size) {
         release(s, p);
         return nullptr;
     }
-    if (s->malloc_size + size - old > s->malloc_limit) return nullptr;
+    if (s->malloc_size + size - old > s->malloc_limit || (size > old && refused_past_budget(s, size - old)))
+        return nullptr;
     p = std::realloc(p, size);
     if (!p) return nullptr;
     s->malloc_size += malloc_usable_size(p) - old;
@@ -77,8 +103,6 @@ enum : uint32_t {
 #undef DEF
     engine_atom_end
 };
-
-thread_local JSRuntime* tls_runtime = nullptr;
 
 // A node's script object goes through the runtime of the thread that drops it.
 void release_node_object(void* object) {

@@ -440,10 +440,10 @@ TEST_F(either_client, encoded_bodies_decode_or_fail_clearly) {
     }
 }
 
-// The responses a document of lower trust has on the way share one budget,
-// decoded or as received: while one is half in, another that would take them
-// past it fails; the first, alone within it, completes. A local document's
-// read what they ask for.
+// The responses a document of lower trust has on the way or keeps share one
+// budget, decoded or as received: while one is half in, another that would
+// take them past it fails; the first, alone within it, completes, and counts
+// while its request holds it. A local document's read what they ask for.
 TEST_F(either_client, a_document_s_responses_share_a_budget) {
     html::request::lower_trust_budget = 400 << 10;
     std::string text;
@@ -478,7 +478,7 @@ TEST_F(either_client, a_document_s_responses_share_a_budget) {
             EXPECT_TRUE(step_until(d, [&] { return first->is_done(); })) << what;
             EXPECT_TRUE(first->succeeded) << what << ": " << first->failure.c_str();
             EXPECT_EQ(body_of(*first), text) << what;
-            EXPECT_EQ(doc->decoded_in_flight, 0u) << what;
+            EXPECT_EQ(doc->decoded_held, local ? 0u : text.size()) << what;
             pump.dispatched.clear();
         }
     }
@@ -524,16 +524,16 @@ TEST_F(either_client, a_request_given_up_during_a_turn) {
             tool::handle<html::document> doc = new html::document(tool::string("http://127.0.0.1/"));
             rq->element = doc.get();
             pump.send(rq);
-            ASSERT_TRUE(step_until(d, [&] { return doc->decoded_in_flight > html::request::inline_inflation; }));
+            ASSERT_TRUE(step_until(d, [&] { return doc->decoded_held > html::request::inline_inflation; }));
             if (cancel) rq->cancel();
             else rq->response_restarts(); // a redirect's body dropped
-            EXPECT_EQ(doc->decoded_in_flight, 0u) << internal;
+            EXPECT_EQ(doc->decoded_held, 0u) << internal;
             EXPECT_EQ(rq->data.size(), 0) << internal;
             if (cancel) EXPECT_EQ(pump.dispatched.size(), 1u) << internal;
             else rq->cancel();
             for (int i = 0; i < 50; ++i) d->run_posted();
             EXPECT_EQ(pump.dispatched.size(), 1u) << internal;
-            EXPECT_EQ(doc->decoded_in_flight, 0u) << internal;
+            EXPECT_EQ(doc->decoded_held, 0u) << internal;
             pump.dispatched.clear();
         }
     }

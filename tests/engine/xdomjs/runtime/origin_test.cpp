@@ -220,6 +220,31 @@ TEST_F(origins, a_network_page_reaches_its_own_origin_and_nothing_of_another) {
     EXPECT_EQ(printed().find("B-MARK"), std::string::npos) << printed();
 }
 
+// A script of another origin that the page runs (as a browser runs a
+// `<script src>` of a CDN) reports its uncaught error as "Script error.":
+// its message and stack would hand out its text. One of the page's own
+// origin reports its own.
+TEST_F(origins, another_origins_script_errors_are_reported_without_their_text) {
+    net_test::http_server b([](const std::string& rq, int) { return origin_b(rq); });
+    const std::string B = "http://127.0.0.1:" + std::to_string(b.port());
+    net_test::http_server a([&](const std::string& rq, int) {
+        if (asks(rq, "GET /a.htm "))
+            return answer("<html><body><script src='" + B + "/script.js'></script><script src='/own.js'></script>"
+                          "<script>Window.share.ran = typeof leaked;</script></body></html>",
+                          "text/html");
+        if (asks(rq, "GET /own.js ")) return answer("throw new Error('A-OWN-thrown')", "text/javascript");
+        return net_test::reply{net_test::response("404 Not Found", "no")};
+    });
+    load("<html style='display:block'><body><frame id=fa style='behavior:frame' src='http://127.0.0.1:" +
+         std::to_string(a.port()) + "/a.htm'></frame></body></html>");
+    // B's script ran in the page, as a browser runs it.
+    EXPECT_EQ(until({"fa"}, "Window.share.ran"), "string");
+    const std::string all = printed();
+    EXPECT_NE(all.find("Script error."), std::string::npos) << all;
+    EXPECT_EQ(all.find("B-MARK"), std::string::npos) << all;
+    EXPECT_NE(all.find("A-OWN-thrown"), std::string::npos) << all;
+}
+
 } // namespace
 } // namespace origin_test
 

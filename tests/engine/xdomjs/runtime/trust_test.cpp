@@ -1438,6 +1438,24 @@ protected:
             tool::async::dispatch::local()->run_posted();
         }
     }
+    // The frame is dropped past a memory budget: its scripts stop, its
+    // content and timers go, its console says `told` once; the local page
+    // goes on. `grew` answers the frame's own count of what it added.
+    void expect_dropped(const std::string& told, const std::function<std::string()>& grew) {
+        tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+            run_for(20);
+            return qjs::context::inst(inner())->stopped();
+        });
+        ASSERT_TRUE(qjs::context::inst(inner())->stopped()) << "it grew to " << grew();
+        run_for(50);
+        EXPECT_EQ(html::find_first(w.get(), inner(), tool::wchars(u"body"), false, false), nullptr) << "the content stayed";
+        EXPECT_EQ(w->script_timers_of(inner()), 0);
+        const std::string line = std::string(inner()->url.c_str()) + told;
+        const size_t first = w->printed.find(line);
+        EXPECT_NE(first, std::string::npos) << w->printed;
+        EXPECT_EQ(w->printed.find(line, first + line.size()), std::string::npos) << "told more than once";
+        EXPECT_EQ(eval_text("String(1 + 1)"), "2");
+    }
 };
 
 // A network frame's script that never ends is stopped once it held the
@@ -1536,18 +1554,64 @@ TEST_F(budgets, a_network_frame_past_its_node_budget_is_dropped) {
         "Window.share.ready = 'ready';</script></body></html>";
     net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
     show(server, 0);
-    tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
-        run_for(20);
-        return qjs::context::inst(inner())->stopped();
+    expect_dropped(" held more than 3000 nodes", [&] { return mark("added"); });
+}
+
+// A network frame that keeps growing the script heap is refused past the
+// heap's budget: the allocation fails without taking the process down, its
+// scripts stop, its content goes, its console says why. The local page
+// still gets memory past the budget.
+TEST_F(budgets, a_network_frame_past_the_script_heap_budget_is_dropped) {
+    JSMemoryUsage usage;
+    JS_ComputeMemoryUsage(qjs::hruntime::current().runtime, &usage);
+    const size_t saved = html::budget::script_heap;
+    html::budget::script_heap = size_t(usage.malloc_size) + (size_t(64) << 20);
+    auto restore = tool::scope_exit([&] { html::budget::script_heap = saved; });
+    // (It stops by itself at 512 MB, for a run without the budget.)
+    const std::string remote =
+        "<html><body><p>remote</p><script>const keep = []; let held = 0;\n"
+        "setInterval(() => { if (held >= 512) return; keep.push(new Uint8Array(4 << 20).fill(1));\n"
+        "  document.body.setAttribute('held', held += 4); }, 2);\n"
+        "Window.share.ready = 'ready';</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    expect_dropped(" asked for script memory past " + std::to_string(html::budget::script_heap >> 20) + " MB",
+                   [&] { return mark("held") + " MB"; });
+    EXPECT_EQ(eval_text("String(new Uint8Array(96 << 20).fill(1).length)"), std::to_string(96 << 20));
+}
+
+// What a network frame's responses hold counts while it keeps them, read
+// or not: past its budget the next body fails, saying why, and the process
+// holds no more; once the frame lets them go, the budget is its again.
+TEST_F(budgets, a_network_frames_kept_responses_share_its_budget) {
+    const size_t saved = html::request::lower_trust_budget;
+    html::request::lower_trust_budget = size_t(1) << 20;
+    auto restore = tool::scope_exit([&] { html::request::lower_trust_budget = saved; });
+    const std::string remote =
+        "<html><body><script>const keep = [];\n"
+        "globalThis.more = () => fetch('/body?' + keep.length).then(r => { keep.push(r); return 'kept ' + keep.length; },\n"
+        "  e => e.message).then(t => document.body.setAttribute('got', t));\n"
+        "Window.share.ready = 'ready';</script></body></html>";
+    const std::string body(300 << 10, 'x');
+    net_test::http_server server([&](const std::string& rq, int) {
+        if (rq.find("/body?") != std::string::npos)
+            return net_test::reply{net_test::response("200 OK", body, "Content-Type: text/plain\r\n")};
+        return reply(rq, remote);
     });
-    ASSERT_TRUE(qjs::context::inst(inner())->stopped());
-    run_for(50);
-    EXPECT_EQ(mark("added"), "") << "the content stayed";
-    EXPECT_EQ(html::find_first(w.get(), inner(), tool::wchars(u"p"), false, false), nullptr);
-    EXPECT_EQ(w->script_timers_of(inner()), 0);
-    EXPECT_NE(w->printed.find(std::string(inner()->url.c_str()) + " held more than 3000 nodes"), std::string::npos)
-        << w->printed;
-    EXPECT_EQ(eval_text("String(1 + 1)"), "2");
+    show(server, 0);
+    auto more = [&] {
+        in_frame("document.body.removeAttribute('got'); more(); ''");
+        tool::async::test_steps::step_until(tool::async::dispatch::local(), [&] {
+            run_for(5);
+            return !mark("got").empty();
+        });
+        return mark("got");
+    };
+    for (const char* kept : {"kept 1", "kept 2", "kept 3"}) EXPECT_EQ(more(), kept);
+    EXPECT_NE(more().find("the document's responses hold more than 1024 KiB in all"), std::string::npos) << mark("got");
+    in_frame("keep.length = 0; ''");
+    JS_RunGC(qjs::hruntime::current().runtime); // what the promises' jobs still held
+    EXPECT_EQ(more(), "kept 1");
 }
 
 // A load that waits would hold the window's thread for as long as the
@@ -1655,6 +1719,21 @@ TEST_F(budgets, a_network_page_waits_for_nothing_it_loads) {
     settle();
     EXPECT_EQ(in_frame("String(document.getElementById('box').offsetWidth)"), "77");
     EXPECT_EQ(w->printed.find("loads nothing synchronously"), std::string::npos) << "a road asked to wait:\n" << w->printed;
+}
+
+// A window that closes does not wait for a network frame: the frame goes
+// untold (its unload handlers would run, with all its elements told, before
+// the local page's), and the local page's handlers run.
+TEST_F(budgets, a_closing_window_does_not_wait_for_a_network_frame) {
+    const std::string remote = "<html><body><script>\n"
+                               "document.on('unload', () => console.log('remote unload'));\n"
+                               "Window.share.ready = 'ready';</script></body></html>";
+    net_test::http_server server([&](const std::string& rq, int) { return reply(rq, remote); });
+    show(server, 0);
+    eval_text("document.on('unload', () => console.log('local unload')); ''");
+    w->stop();
+    EXPECT_NE(w->printed.find("local unload"), std::string::npos) << w->printed;
+    EXPECT_EQ(w->printed.find("remote unload"), std::string::npos) << w->printed;
 }
 
 // A close is not a network page's to decline: its "closerequest" handlers
