@@ -293,12 +293,16 @@ bool style_def::place_matches(element* e) {
         if (nth_last_child_a || from_end < nth_last_child_b) mark_end_dependent(e);
         if (parent && !nth_matches(from_end, nth_last_child_a, nth_last_child_b)) return false;
     }
+    // A test of the children's types: children coming or going ask the
+    // element again, as they do for ":empty".
     if (has_child_of_type && has_child_of_type < 0xFFFFFFFEu) {
         mark_fast_match_disabled(e);
+        e->state_dependencies |= element::STATE_HAS_CHILDREN;
         if (!child_of_type(e, has_child_of_type, true)) return false;
     }
     if (has_children_of_type && has_children_of_type < 0xFFFFFFFEu) {
         mark_fast_match_disabled(e);
+        e->state_dependencies |= element::STATE_HAS_CHILDREN;
         if (!child_of_type(e, has_children_of_type, false)) return false;
     }
     if (only_child) {

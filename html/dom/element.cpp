@@ -904,13 +904,21 @@ void element::drop_positioned_styles(view* v) {
     // every one matched by place; the walk starts at the first one whose
     // match looked at what follows it, so that appending in slices walks
     // the new lines only.
+    // A later sibling that a '+' or '~' matched through a dropped one read
+    // its answer ("li:last-child + li"): it goes too.
     const int kept = children.appended_from();
     const int from = kept < 0 ? 0 : std::min(kept, children.end_dependent_from());
     children.restart_appends();
+    bool read_later = false;
     for (int i = from; i < children.size(); ++i) {
         node* n = children[i].get();
-        if (n->is_element() && (static_cast<element*>(n)->flags & (i < kept ? END_DEPENDENT : FAST_MATCH_DISABLED)))
-            static_cast<element*>(n)->drop_styles(v);
+        if (!n->is_element()) continue;
+        element* e = static_cast<element*>(n);
+        const uint64_t f = e->flags;
+        if ((f & (i < kept ? END_DEPENDENT : FAST_MATCH_DISABLED)) || (read_later && (f & FAST_MATCH_DISABLED))) {
+            e->drop_styles(v);
+            read_later = read_later || (f & SIBLING_DEPENDENT);
+        }
     }
 }
 

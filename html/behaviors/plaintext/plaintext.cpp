@@ -217,9 +217,6 @@ bool plaintext_ctl::make_waiting_lines() {
     view* v = self ? self->pview() : nullptr;
     if (v) v->stop_timer(self, SLICE_TIMER, TIMER_INTERNAL);
     make_lines(*self, v, SIZE_MAX, SIZE_MAX);
-    // Laid out at once, as a slice is: the lines made here would otherwise
-    // wait for an update that places none of them.
-    if (v) ensure_valid_layout(*v, *self);
     return true;
 }
 

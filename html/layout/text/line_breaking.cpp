@@ -68,10 +68,14 @@ float text_flow::get_tab_width(view& v, element& el, uint32_t line_start, const 
     for (uint32_t p = tab_column.pos; p < to.pos && p < uint32_t(chars.size()); ++p) {
         unsigned span = chars[int(p)] == u'\t' ? size - tab_column.column % size : 1;
         if (p >= from.pos && chars[int(p)] == u'\t') {
-            cluster_position_t c = from;
-            set_cluster_position(c, p);
             float w = float(span) * ch;
-            used_advance_ref(get_cluster_glyph_start(c)) = w;
+            // Only the lines place the tab: the intrinsic widths count
+            // columns from the paragraph's start, not from the line's.
+            if (in_flow) {
+                cluster_position_t c = from;
+                set_cluster_position(c, p);
+                used_advance_ref(get_cluster_glyph_start(c)) = w;
+            }
             width += w;
         }
         tab_column.column += span;

@@ -192,7 +192,10 @@ bool text_flow::reshape_edit(view& v, element& el) {
     while (p0 > 0 && !is_line_end(text[p0 - 1])) --p0;
     while (p1 < text.length && !is_line_end(text[p1])) ++p1;
     if (p1 < text.length) ++p1;
-    if (p0 == 0 && base > 0 && !is_line_end(chars[int(base - 1)])) {
+    // A CR the edit put before a LF, or a LF after a CR, makes one line end
+    // of two characters: the text is then no longer its flow's one for one.
+    auto cr_lf_at = [&](uint32_t i) { return i > 0 && i < text.length && text[i - 1] == u'\r' && text[i] == u'\n'; };
+    if ((p0 == 0 && base > 0 && !is_line_end(chars[int(base - 1)])) || cr_lf_at(p0) || cr_lf_at(p1)) {
         edit.reset();
         return false;
     }
@@ -235,6 +238,20 @@ bool text_flow::reshape_edit(view& v, element& el) {
     const uint32_t gb = rb < runs.size() ? runs[rb].glyph_start : uint32_t(glyphs.size());
     const int dchars = int(p1 - p0) - int(old_to - from);
     const int dglyphs = int(piece.glyphs.size()) - int(gb - ga);
+    // An empty map or offset list stands for the plain one: either side
+    // that has one makes the other's plain entries real, from the runs as
+    // they stand before either moves (the places of the runs after the edit
+    // are the new text's).
+    if (cluster_map.is_empty() != piece.cluster_map.is_empty()) {
+        text_flow& plain = cluster_map.is_empty() ? *this : piece;
+        plain.cluster_map.size(plain.chars.size());
+        for (const text_run& r : plain.runs)
+            for (uint32_t p = r.start, k = 0; k < r.length; ++p, ++k) plain.cluster_map[int(p)] = uint16_t(k);
+    }
+    if (glyph_offsets.is_empty() != piece.glyph_offsets.is_empty()) {
+        text_flow& plain = glyph_offsets.is_empty() ? *this : piece;
+        plain.glyph_offsets.size(plain.glyphs.size());
+    }
     for (text_run& r : piece.runs) {
         r.node = t;
         r.start += from;
@@ -245,19 +262,6 @@ bool text_flow::reshape_edit(view& v, element& el) {
         if (runs[i].node.get() == t) runs[i].source_offset = uint32_t(int(runs[i].source_offset) + dchars);
         runs[i].start = uint32_t(int(runs[i].start) + dchars);
         runs[i].glyph_start = uint32_t(int(runs[i].glyph_start) + dglyphs);
-    }
-    // An empty map or offset list stands for the plain one: either side
-    // that has one makes the other's plain entries real.
-    if (cluster_map.is_empty() != piece.cluster_map.is_empty()) {
-        text_flow& plain = cluster_map.is_empty() ? *this : piece;
-        plain.cluster_map.size(plain.chars.size());
-        for (const text_run& r : plain.runs)
-            for (uint32_t p = r.start - (&plain == &piece ? from : 0), k = 0; k < r.length; ++p, ++k)
-                plain.cluster_map[int(p)] = uint16_t(k);
-    }
-    if (glyph_offsets.is_empty() != piece.glyph_offsets.is_empty()) {
-        text_flow& plain = glyph_offsets.is_empty() ? *this : piece;
-        plain.glyph_offsets.size(plain.glyphs.size());
     }
     splice(chars, int(from), int(old_to), piece.chars.items());
     splice(breakpoints, int(from), int(old_to), piece.breakpoints.items());

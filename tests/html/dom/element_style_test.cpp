@@ -222,6 +222,9 @@ TEST_F(element_style, items_alike_but_for_their_place_share_by_the_answers_to_it
          true},
         // Through a sibling the answers are not enough: each item is cascaded.
         {"li:nth-child(4n) + li { color: #010101 } li:nth-child(5n) ~ li { background-color: #020202 }", false},
+        // Through a sibling whose place from the end an append changes.
+        {"li:nth-last-child(2n+1) + li { color: #010101 } li:nth-last-child(9) ~ li { background-color: #020202 }",
+         false},
     };
     constexpr int N = 40;
     std::string items = "<ul id=u>";

@@ -604,6 +604,9 @@ TEST_F(plaintext, both_sets_flow_vertically_and_a_slice_lays_out_only_its_lines)
         ASSERT_TRUE(ed->waiting());
         ASSERT_TRUE(ed->complete_content(*w, e));
         w->commit_update(false);
+        // The update leaves the document's layout to the paint, which
+        // measures it.
+        w->doc()->measure(*w, w->client_size);
         check_placed_in_order();
     }
 }

@@ -1414,6 +1414,12 @@ TEST_F(textarea, an_edit_lays_out_its_paragraphs_again_as_the_whole_text_would) 
     };
     for (const step& s : steps) check(s);
     check({"the whole text deleted", [&] { select(0, int(ctl->chars().length)), run(u"edit:delete-prev"); }, true});
+    // A CR and a LF typed after it make one line end of two characters:
+    // the text is laid out whole.
+    focus();
+    type(u"ab");
+    laid_out(*w, *t);
+    check({"a line feed typed after a CR", [&] { ctl->paste(*w, tool::wchars(u"\r")), key(html::KEY_ENTER); }, false});
 }
 
 } // namespace textarea_test
@@ -1485,6 +1491,40 @@ TEST_F(spelling, an_edit_checks_its_paragraphs_to_the_marks_of_a_whole_check) {
         html::text_block::drop_content_layout(*w, *t);
         t->drop_minmax_dim();
         EXPECT_EQ(checked, laid_out(*w, *t));
+    }
+}
+
+// An edit of a text whose first characters shape as one cluster, or whose
+// tabs end wrapped lines, lays out as the whole text does afresh: the
+// characters after the edit keep their own glyphs (a tab took its
+// neighbour's and kept a font's advance), and a tab is as wide as the
+// columns of its line, not of its paragraph.
+TEST_F(textarea, an_edit_keeps_the_glyphs_and_tab_stops_after_it) {
+    static const struct {
+        const char* css;
+        const char16_t* text;
+        const char16_t* command; // at the start; null: "a" pasted there
+    } cases[] = {
+        {"#t { font: 23px 'DejaVu Sans'; width: 97px; white-space: pre; tab-size: 2 }",
+         u"\u200dsupercalifragilistic\n\t\t", nullptr},
+        {"#t { font: 23px 'DejaVu Sans'; width: 300px; text-align: right; tab-size: 6 }",
+         u"-\u05e9\u05dc\u05d5\u05dd supercalifragilisticsupercalifragilistic\r\u05e9\u05dc\u05d5\u05dd "
+         u"a\u05e9\u05dc\u05d5\u05dd \u05e9\u05dc\u05d5\u05dd \u0627a  W-aWx\t",
+         u"edit:delete-word-next"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.css);
+        open("spellcheck=false maxlength=0", "", c.css);
+        focus();
+        ctl->set_text(*w, *t, tool::wchars(c.text));
+        laid_out(*w, *t);
+        select(0, 0);
+        if (c.command) run(c.command);
+        else ctl->paste(*w, tool::wchars(u"a"));
+        const std::string edited = laid_out(*w, *t);
+        html::text_block::drop_content_layout(*w, *t);
+        t->drop_minmax_dim();
+        EXPECT_EQ(edited, laid_out(*w, *t));
     }
 }
 

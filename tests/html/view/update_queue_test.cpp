@@ -8,6 +8,7 @@
 #include "html/dom/context.h"
 #include "html/dom/document.h"
 #include "html/dom/dom_builder.h"
+#include "html/dom/tag.h"
 #include "html/layout/layout_data.h"
 #include "html/layout/text/text_block.h"
 #include "html/view/update_queue.h"
@@ -360,6 +361,33 @@ TEST_F(relayout, a_colour_change_drops_no_layout) {
     w->commit_update(false);
     EXPECT_EQ(measured(), before);
     EXPECT_TRUE(w->get_update_queue()->roots.is_empty());
+}
+
+// Children that come or go restyle their parent when its rules test its
+// children: whether it has any, or any of a kind.
+TEST_F(relayout, children_that_come_or_go_restyle_a_parent_that_tests_them) {
+    static const struct {
+        const char* rule;
+        const char* child; // appended, then removed
+    } cases[] = {
+        {"#p:empty { height: 7px }", "i"},
+        {"#p:has-child-of-type(b) { height: 7px }", "b"},
+        {"#p:has-children-of-type(b) { height: 7px }", "b"},
+        {"#p:not(:has-child-of-type(b)) { height: 7px }", "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        load("<div id=p></div>", std::string("#p > * { display: block; height: 2px } ") + c.rule);
+        const int first = at(u"p")->dim().y;
+        tool::array<handle<html::node>> one;
+        one.push(handle<html::node>(new html::element(html::tag::symbol(tool::chars(c.child), true))));
+        at(u"p")->append_nodes(one.items(), w.get());
+        relay();
+        EXPECT_NE(at(u"p")->dim().y, first) << "appended";
+        one[0]->remove(true, w.get());
+        relay();
+        EXPECT_EQ(at(u"p")->dim().y, first) << "removed";
+    }
 }
 
 // A class change restyles the element and what its class reaches below;
