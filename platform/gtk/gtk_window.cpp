@@ -176,6 +176,7 @@ public:
 
     // Signal handlers.
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gtk_window* self);
+    static gboolean on_top_draw(GtkWidget*, cairo_t* cr, gtk_window* self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gtk_window* self);
     static void on_destroy(GtkWidget*, gtk_window* self);
     static gboolean on_focus_change(GtkWidget*, GdkEventFocus* e, gtk_window* self);
@@ -368,7 +369,6 @@ bool gtk_window::set_transparent(bool on) {
     GdkVisual* v = on ? gdk_screen_get_rgba_visual(screen) : gdk_screen_get_system_visual(screen);
     if (!v) return rgba;
     gtk_widget_set_visual(top, v);
-    gtk_widget_set_app_paintable(top, on);
     rgba = on;
     return rgba;
 }
@@ -496,7 +496,6 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     if (spec.rgba)
         if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(top))) {
             gtk_widget_set_visual(top, v);
-            gtk_widget_set_app_paintable(top, true);
             rgba = true;
         }
     gtk_window_move(w, spec.client.s.x, spec.client.s.y);
@@ -525,6 +524,12 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_widget_show(box);
 
     g_signal_connect(area, "draw", G_CALLBACK(on_draw), this);
+    // Without a double buffer the toplevel's background would reach the
+    // screen at once, under the drawing area too, and stay there until the
+    // view's frame is painted and presented: a slow frame showed a blank
+    // window. The background goes only where the area does not draw.
+    gtk_widget_set_app_paintable(top, true);
+    g_signal_connect(top, "draw", G_CALLBACK(on_top_draw), this);
     static const GtkTargetEntry drop_targets[] = {
         {const_cast<gchar*>("text/uri-list"), 0, 0},     {const_cast<gchar*>("x-special/gnome-copied-files"), 0, 0},
         {const_cast<gchar*>("UTF8_STRING"), 0, 0},       {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
@@ -981,6 +986,23 @@ gboolean gtk_window::on_draw(GtkWidget*, cairo_t* cr, gtk_window* self) {
                       std::min(dirty.e.x, invalid.e.x - ox), std::min(dirty.e.y, invalid.e.y - oy));
     if (self->sink && !dirty.is_empty()) self->sink->on_draw(cr, dirty);
     return true;
+}
+
+gboolean gtk_window::on_top_draw(GtkWidget* w, cairo_t* cr, gtk_window* self) {
+    if (self->rgba || !self->area) return false;
+    GtkAllocation all, a;
+    gtk_widget_get_allocation(w, &all);
+    gtk_widget_get_allocation(self->area, &a);
+    int ax = 0, ay = 0;
+    if (!gtk_widget_translate_coordinates(self->area, w, 0, 0, &ax, &ay)) ax = ay = 0;
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, all.width, all.height);
+    if (gtk_widget_get_mapped(self->area)) cairo_rectangle(cr, ax, ay, a.width, a.height);
+    cairo_clip(cr);
+    gtk_render_background(gtk_widget_get_style_context(w), cr, 0, 0, all.width, all.height);
+    cairo_restore(cr);
+    return false; // the children draw as ever
 }
 
 gboolean gtk_window::on_delete(GtkWidget*, GdkEvent*, gtk_window* self) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1379,6 +1380,69 @@ TEST_F(gtk_windows, move_sizes_the_frame_before_and_after_the_window_shows) {
     qjs::eval(ov.get(), "W.close()", &r);
     wv = nullptr;
     for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// A frame that takes long to paint leaves the last one on the screen until
+// it is presented: the window is never cleared to the toolkit's background
+// meanwhile. Without a double buffer the toplevel painted its background
+// straight to the screen before the view painted, and a slow frame (the
+// sanitizer build's) left the window blank for as long as it took.
+TEST_F(gtk_windows, a_slow_frame_leaves_the_last_one_on_the_screen_until_it_shows) {
+    shown_window s;
+    s.app = app;
+    ASSERT_TRUE(s.show("<html><body style='margin: 0; background: rgb(200, 0, 0)'>"
+                       "<div id=d style='width: 50px; height: 50px'></div><script>"
+                       "globalThis.slow = false; globalThis.paints = 0;"
+                       "document.$('#d').paintContent = function (g) {"
+                       "  if (slow) { ++paints; const end = Date.now() + 300; while (Date.now() < end) {} }"
+                       "  return false; };</script></body></html>",
+                       "test:slow-frame"));
+    const Window xid = GDK_WINDOW_XID(s.top);
+    // The watcher's own connection, used by one thread at a time.
+    Display* own = XOpenDisplay(DisplayString(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())));
+    ASSERT_TRUE(own);
+    auto shown = [&] {
+        XImage* i = XGetImage(own, xid, 200, 150, 1, 1, AllPlanes, ZPixmap);
+        if (!i) return 0ul;
+        const unsigned long p = XGetPixel(i, 0, 0) & 0xFFFFFF;
+        XDestroyImage(i);
+        return p;
+    };
+    ASSERT_TRUE(s.turn_until([&] { return shown() == 0xC80000ul; })) << std::hex << shown();
+    // A frame first that the view paints at its usual pace: after the first
+    // frame the view moves to a buffer the X server reads where it lies.
+    tool::value r;
+    qjs::eval(s.v.get(), "globalThis.fast = 0; document.$('#d').paintContent = function (g) {"
+                         "  if (slow) { ++paints; const end = Date.now() + 300; while (Date.now() < end) {} }"
+                         "  else ++fast; return false; }; document.$('#d').style.height = '55px'; 1", &r);
+    ASSERT_TRUE(s.turn_until([&] { return qjs::eval(s.v.get(), "fast", &r) && r.get_int(0) > 0; }));
+    for (int i = 0; i < 10; ++i) app->turn();
+    std::atomic<bool> watching{true};
+    std::atomic<int> samples{0}, other{0};
+    std::atomic<unsigned long> seen{0xC80000ul};
+    std::thread watcher([&] {
+        while (watching) {
+            if (const unsigned long p = shown(); p != 0xC80000ul) {
+                ++other;
+                seen = p;
+            }
+            ++samples;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    qjs::eval(s.v.get(), "slow = true; document.$('#d').style.width = '60px'; 1", &r);
+    auto paints = [&] {
+        tool::value n;
+        return qjs::eval(s.v.get(), "paints", &n) ? n.get_int(-1) : -1;
+    };
+    EXPECT_TRUE(s.turn_until([&] { return paints() >= 1; }));
+    watching = false;
+    watcher.join();
+    XCloseDisplay(own);
+    EXPECT_GT(samples.load(), 10);
+    EXPECT_EQ(other.load(), 0) << "of " << samples.load() << " looks at the screen while the frame was painted, "
+                               << std::hex << seen.load() << " instead of the last frame's c80000";
+    s.close();
 }
 
 // A size a document asks of its window is the client area's, in a window
