@@ -1445,6 +1445,55 @@ TEST_F(gtk_windows, a_slow_frame_leaves_the_last_one_on_the_screen_until_it_show
     s.close();
 }
 
+// A window's boxes on the screen say where it is from the start: before a
+// window manager has framed it (GTK calls it mapped at once, while the X
+// server still holds it where it was made, unframed), the client lies inside
+// the frame's corner by the extents the manager frames with and the outer
+// box is the frame's. The client area answered the frame's corner (100,100
+// for a client at 101,120), and then 0,0 with a border box of 1 x 1.
+TEST_F(gtk_windows, a_windows_screen_boxes_count_the_frame_before_and_after_it_is_framed) {
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    using wm = gtk_test::framing_window_manager;
+    wm manager(d);
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
+    static const char markup[] = "<html><body></body></html>";
+    shown_window opener;
+    opener.app = app;
+    ASSERT_TRUE(opener.show(markup, "test:opener"));
+    auto boxes = [&] {
+        tool::value r;
+        if (!qjs::eval(opener.v.get(), "JSON.stringify([W.box('xywh', 'client', 'screen'), W.box('xywh', 'border', 'screen')])", &r))
+            return std::string("(failed)");
+        return std::string(tool::string(r.get(u"")).c_str());
+    };
+    // The first window tells the process the manager's extents; the second
+    // reads right before it is framed, and after.
+    for (int round = 0; round < 2; ++round) {
+        tool::value r;
+        ASSERT_TRUE(qjs::eval(opener.v.get(), "globalThis.W = new Window({html: '<p>w</p>'}); W.move(150, 120, 300, 200); 1", &r));
+        tool::handle<osx::view> wv(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
+        ASSERT_TRUE(wv && wv != opener.v);
+        const std::string before = boxes();
+        const Window xid = GDK_WINDOW_XID(static_cast<GdkWindow*>(wv->native_window()->native()));
+        ASSERT_TRUE(turn_until([&] { return rect_on_server(d, manager.frame_of(xid)) == html::recti(150, 120, 450, 320); }));
+        for (int i = 0; i < 5; ++i) app->turn();
+        const html::recti c = rect_on_server(d, xid);
+        EXPECT_EQ(c, html::recti(150 + wm::left, 120 + wm::top, 450 - wm::right, 320 - wm::bottom));
+        const std::string framed = "[[" + std::to_string(c.s.x) + "," + std::to_string(c.s.y) + "," +
+                                   std::to_string(c.width()) + "," + std::to_string(c.height()) + "],[150,120,300,200]]";
+        EXPECT_EQ(boxes(), framed);
+        if (round == 1) {
+            EXPECT_EQ(before, framed) << "before the window manager framed it";
+        }
+        qjs::eval(opener.v.get(), "W.close()", &r);
+        wv = nullptr;
+        for (int i = 0; i < 5; ++i) app->turn();
+    }
+    opener.close();
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
 // A size a document asks of its window is the client area's, in a window
 // manager's frame as on a bare server: the frame goes round it. The window
 // was placed as a frame before the manager had framed it, and the frame
