@@ -1477,12 +1477,12 @@ TEST_F(gtk_windows, a_windows_screen_boxes_count_the_frame_before_and_after_it_i
         const std::string before = boxes();
         const Window xid = GDK_WINDOW_XID(static_cast<GdkWindow*>(wv->native_window()->native()));
         ASSERT_TRUE(turn_until([&] { return rect_on_server(d, manager.frame_of(xid)) == html::recti(150, 120, 450, 320); }));
-        for (int i = 0; i < 5; ++i) app->turn();
         const html::recti c = rect_on_server(d, xid);
         EXPECT_EQ(c, html::recti(150 + wm::left, 120 + wm::top, 450 - wm::right, 320 - wm::bottom));
         const std::string framed = "[[" + std::to_string(c.s.x) + "," + std::to_string(c.s.y) + "," +
                                    std::to_string(c.width()) + "," + std::to_string(c.height()) + "],[150,120,300,200]]";
-        EXPECT_EQ(boxes(), framed);
+        // The drawing area takes the toplevel's size a turn or more later.
+        EXPECT_TRUE(turn_until([&] { return boxes() == framed; })) << boxes();
         if (round == 1) {
             EXPECT_EQ(before, framed) << "before the window manager framed it";
         }
