@@ -195,8 +195,9 @@ void native_view::on_scale_changed() {
     tool::handle<view> v = hview;
     if (!v || !win) return;
     v->backing_scale = float(win->scale());
-    v->reset_resolution();
-    v->on_size(v->client_dim());
+    // The view's resolution handler takes the new density (lengths, images,
+    // the drawing device and its size) and tells the window's scripts.
+    v->on_resolution_changed(v->physical_pixels_per_inch());
     v->media_changed();
 }
 

@@ -827,7 +827,7 @@ bool masked_edit_ctl::on(view& v, element* el, event_key& e) {
             }
         }
         if (any) notify_changed(v, el, 0);
-        if (complete) v.set_focus_on(0);
+        if (complete) v.hand_focus_on();
         return true;
     }
     if (e.cmd != KEY_DOWN) return false;

@@ -273,6 +273,11 @@ public:
     // 3 last, 8 and 9 first and last asked by code. A handler of the advance
     // request (event 5) keeps the navigation: false.
     virtual bool set_focus_on(int cmd);
+    // A field the user has just completed hands the focus on to the next
+    // element in Tab order. The Tab that the user presses there before any
+    // other key or a press leaves the focus where it is, as it would have
+    // brought it there: no field is passed over that the user was never in.
+    bool hand_focus_on();
     // The element the command reaches from `from` (the focus, else
     // saved_focus, when null) among the focusable elements of the event
     // capture or the document; wrapped tells a wrap-around.
@@ -289,6 +294,7 @@ public:
     // Platform: text input through the input method on or off.
     virtual void enable_ime(bool on) {}
     tool::weak_handle<element> saved_focus; // the last focus element; survives clearing
+    tool::weak_handle<element> focus_handed_to; // see hand_focus_on
     int32_t focus_in_progress = 255;        // 1 while set_focus runs
     // A new anonymous element of the tag (flag ANONYMOUS, element index -2).
     virtual tool::handle<element> get_anonymous_para(unsigned tag);

@@ -238,6 +238,14 @@ bool view::set_focus_on(int cmd) {
     return set_focus(next, cause_of_command(cmd), false);
 }
 
+bool view::hand_focus_on() {
+    element* was = focus_element.ptr();
+    set_focus_on(0);
+    if (focus_element.ptr() == was) return false;
+    focus_handed_to = focus_element.ptr();
+    return true;
+}
+
 void view::on_focus_changed(element* el, bool) {
     if (el && !focus_element.ptr() && !popup_windows.is_empty())
         if (document* d = doc()) close_popup_tree(d);

@@ -107,6 +107,7 @@ tool::ustring format_accesskey(tool::wchars text) {
 
 bool view::on_key(int cmd, int key, unsigned alts, int platform_code) {
     last_alts_keys_state = alts;
+    if (cmd == KEY_DOWN && (key != KEY_TAB || alts & (ALT_SHIFT | ALT_CONTROL | ALT_OPTION))) focus_handed_to.reset();
     const bool with_alt = alts & ALT_OPTION;
     if (cmd == KEY_DOWN && with_alt) alt_keydown_handled = false;
     if (!doc() || !is_enabled() || (cmd == KEY_CHAR && key < 32)) return false;
@@ -150,6 +151,9 @@ bool view::on_key_nothandled(int cmd, int key, unsigned alts) {
         if (found) return clicked;
     } else if (key == KEY_TAB) {
         if (alts & (ALT_CONTROL | ALT_OPTION)) return false;
+        tool::handle<element> handed(focus_handed_to.ptr());
+        focus_handed_to.reset();
+        if (handed && handed.get() == focus_element.ptr() && !(alts & ALT_SHIFT)) return true;
         return set_focus_on(alts & ALT_SHIFT ? 1 : 0);
     }
     tool::ustring name = get_key_name(uint32_t(key), alts);

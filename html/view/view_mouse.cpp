@@ -70,6 +70,7 @@ bool view::on_mouse(int cmd, unsigned buttons, unsigned alts, pointi pt, unsigne
     if (cmd != MOUSE_MOVE) {
         bool handled = handle_mouse(cmd, buttons, alts, pt, source);
         if (cmd == MOUSE_DOWN) {
+            focus_handed_to.reset();
             stop_timer(nullptr, TICK_NEXT, TIMER_INTERNAL);
             start_timer(nullptr, 408, TICK_FIRST, TIMER_INTERNAL);
         } else if (cmd == MOUSE_UP) {

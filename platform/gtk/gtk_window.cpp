@@ -1,9 +1,11 @@
 #include "platform/gtk/gtk_window.h"
 #include <cairo-xlib.h>
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 #include <X11/extensions/XInput2.h>
 #include <gtk/gtk.h>
 #include <algorithm>
+#include <chrono>
 #include <utility>
 #include <optional>
 #include <vector>
@@ -43,6 +45,14 @@ public:
     // and that with the menu bar above the drawing area: the decoration.
     recti frame_insets();
     recti with_menu_bar(recti insets);
+    // Whether the X server shows the window. GTK counts it mapped from the
+    // moment it asks; under a window manager the window stands where it was
+    // made, unframed, until the manager has framed and mapped it.
+    bool placed() const { return server_mapped; }
+    // The window manager's frame round a window it has not framed yet: the
+    // extents it told for this window (it may on request, before framing),
+    // else those of the last window it framed; none for an undecorated one.
+    recti expected_insets();
     void set_frame(const recti& r) override;
     void set_client(const recti& r) override;
     void apply_asked_frame();
@@ -148,6 +158,11 @@ public:
     // size then went to the toplevel, and is made the frame's once the
     // frame's extents are known.
     std::optional<recti> frame_to_apply;
+    bool server_mapped = false; // see placed()
+    // The extents the window manager told for this window, read once a
+    // change of them: empty inside while it has told none.
+    std::optional<std::optional<recti>> told_insets;
+    std::chrono::steady_clock::time_point insets_asked;
     bool rgba = false; // the window has an alpha channel
     bool presented = false; // a frame went to the screen
     // What was invalidated since the last frame, in the toplevel's
@@ -171,11 +186,13 @@ public:
     // a press on the desktop or on another program's window comes to it.
     bool holds_pointer = false;
     static gboolean on_map_event(GtkWidget*, GdkEvent*, gtk_window* self);
+    static gboolean on_shown(GtkWidget*, GdkEvent* e, gtk_window* self);
     static gboolean on_unmap_event(GtkWidget*, GdkEvent*, gtk_window* self);
     static GdkFilterReturn press_outside_filter(GdkXEvent* raw, GdkEvent*, gpointer);
 
     // Signal handlers.
     static gboolean on_draw(GtkWidget*, cairo_t* cr, gtk_window* self);
+    static gboolean on_top_draw(GtkWidget*, cairo_t* cr, gtk_window* self);
     static gboolean on_delete(GtkWidget*, GdkEvent*, gtk_window* self);
     static void on_destroy(GtkWidget*, gtk_window* self);
     static gboolean on_focus_change(GtkWidget*, GdkEventFocus* e, gtk_window* self);
@@ -368,7 +385,6 @@ bool gtk_window::set_transparent(bool on) {
     GdkVisual* v = on ? gdk_screen_get_rgba_visual(screen) : gdk_screen_get_system_visual(screen);
     if (!v) return rgba;
     gtk_widget_set_visual(top, v);
-    gtk_widget_set_app_paintable(top, on);
     rgba = on;
     return rgba;
 }
@@ -424,6 +440,14 @@ gboolean gtk_window::on_map_event(GtkWidget*, GdkEvent*, gtk_window* self) {
     if (std::find(pointer_holders.begin(), pointer_holders.end(), self) == pointer_holders.end())
         pointer_holders.push_back(self);
     watch_presses(self->top ? gtk_widget_get_display(self->top) : nullptr);
+    return false;
+}
+
+gboolean gtk_window::on_shown(GtkWidget*, GdkEvent* e, gtk_window* self) {
+    self->server_mapped = e->type == GDK_MAP;
+    self->origin.reset();
+    self->unmapped.reset();
+    if (self->server_mapped) self->frame_insets(); // learns the frame's extents
     return false;
 }
 
@@ -496,7 +520,6 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     if (spec.rgba)
         if (GdkVisual* v = gdk_screen_get_rgba_visual(gtk_widget_get_screen(top))) {
             gtk_widget_set_visual(top, v);
-            gtk_widget_set_app_paintable(top, true);
             rgba = true;
         }
     gtk_window_move(w, spec.client.s.x, spec.client.s.y);
@@ -525,6 +548,12 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     gtk_widget_show(box);
 
     g_signal_connect(area, "draw", G_CALLBACK(on_draw), this);
+    // Without a double buffer the toplevel's background would reach the
+    // screen at once, under the drawing area too, and stay there until the
+    // view's frame is painted and presented: a slow frame showed a blank
+    // window. The background goes only where the area does not draw.
+    gtk_widget_set_app_paintable(top, true);
+    g_signal_connect(top, "draw", G_CALLBACK(on_top_draw), this);
     static const GtkTargetEntry drop_targets[] = {
         {const_cast<gchar*>("text/uri-list"), 0, 0},     {const_cast<gchar*>("x-special/gnome-copied-files"), 0, 0},
         {const_cast<gchar*>("UTF8_STRING"), 0, 0},       {const_cast<gchar*>("text/plain;charset=utf-8"), 0, 0},
@@ -551,6 +580,8 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     g_signal_connect(top, "window-state-event", G_CALLBACK(on_state_event), this);
     g_signal_connect(top, "property-notify-event", G_CALLBACK(on_property_event), this);
     g_signal_connect(top, "configure-event", G_CALLBACK(on_configure_event), this);
+    g_signal_connect(top, "map-event", G_CALLBACK(on_shown), this);
+    g_signal_connect(top, "unmap-event", G_CALLBACK(on_shown), this);
     // The drawing area takes its new size after the top-level's configure:
     // the last size of an interactive resize is only known then.
     g_signal_connect(area, "size-allocate", G_CALLBACK(on_allocate), this);
@@ -565,6 +596,22 @@ gtk_window::gtk_window(const window_spec& spec, window_sink* s) : initial(spec.c
     G_GNUC_END_IGNORE_DEPRECATIONS
 
     gtk_widget_realize(top); // a GdkWindow for cursors, not yet shown
+    // A window manager that offers it tells the frame's extents before it
+    // frames the window, so that its place reads right from the start.
+    if (GdkWindow* g = gtk_widget_get_window(top); g && GDK_IS_X11_WINDOW(g) && spec.decorated) {
+        GdkDisplay* gd = gdk_window_get_display(g);
+        if (gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(g),
+                                                gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"))) {
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = GDK_WINDOW_XID(g);
+            e.xclient.message_type = gdk_x11_get_xatom_by_name_for_display(gd, "_NET_REQUEST_FRAME_EXTENTS");
+            e.xclient.format = 32;
+            Display* d = GDK_DISPLAY_XDISPLAY(gd);
+            XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+            XFlush(d); // the document's first script may ask before the loop turns
+        }
+    }
     g_object_set_data(G_OBJECT(top), "ostrel-window", this);
     gdk_window_set_invalidate_handler(gtk_widget_get_window(top), on_invalidate);
     im = gtk_im_multicontext_new();
@@ -598,9 +645,9 @@ gtk_window::~gtk_window() {
 
 recti gtk_window::frame() {
     GdkWindow* g = top ? gtk_widget_get_window(top) : nullptr;
-    if (!g || !gtk_widget_get_mapped(top)) {
-        recti c = client_rect();
-        return c;
+    if (!g || !placed()) {
+        const recti c = client_rect(), e = expected_insets();
+        return recti(c.s.x - e.s.x, c.s.y - e.s.y, c.e.x + e.e.x, c.e.y + e.e.y);
     }
     GdkRectangle r;
     gdk_window_get_frame_extents(g, &r);
@@ -609,26 +656,71 @@ recti gtk_window::frame() {
 
 recti gtk_window::client_rect() {
     if (!top) return recti();
-    int x = initial.s.x, y = initial.s.y, w = initial.width(), h = initial.height();
-    if (gtk_widget_get_mapped(top)) {
-        if (!origin) {
-            gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
-            origin = pointi(x, y);
+    int x = 0, y = 0, w = 0, h = 0;
+    if (!placed()) {
+        // Where it was asked to be: north-west gravity puts the frame's
+        // corner there and the client inside it by the frame's extents.
+        recti r = initial;
+        if (!gtk_widget_get_mapped(top)) {
+            if (!unmapped) {
+                gtk_window_get_position(gw(), &x, &y);
+                gtk_window_get_size(gw(), &w, &h);
+                unmapped = recti(x, y, x + w, y + h);
+            }
+            r = *unmapped;
+        } else {
+            r.e = r.s + pointi(gtk_widget_get_allocated_width(area), gtk_widget_get_allocated_height(area));
         }
-        x = origin->x;
-        y = origin->y;
-        w = gtk_widget_get_allocated_width(area);
-        h = gtk_widget_get_allocated_height(area);
-    } else {
-        origin.reset();
-        if (!unmapped) {
-            gtk_window_get_position(gw(), &x, &y);
-            gtk_window_get_size(gw(), &w, &h);
-            unmapped = recti(x, y, x + w, y + h);
-        }
-        return *unmapped;
+        const recti e = expected_insets();
+        // A frame asked for meanwhile is made the frame's once framed.
+        if (frame_to_apply && (e.s.x || e.s.y || e.e.x || e.e.y))
+            return recti(frame_to_apply->s.x + e.s.x, frame_to_apply->s.y + e.s.y, frame_to_apply->e.x - e.e.x,
+                         frame_to_apply->e.y - e.e.y);
+        return recti(r.s.x + e.s.x, r.s.y + e.s.y, r.e.x + e.s.x, r.e.y + e.s.y);
     }
-    return recti(x, y, x + w, y + h);
+    if (!origin) {
+        gdk_window_get_origin(gtk_widget_get_window(area), &x, &y);
+        origin = pointi(x, y);
+    }
+    w = gtk_widget_get_allocated_width(area);
+    h = gtk_widget_get_allocated_height(area);
+    return recti(origin->x, origin->y, origin->x + w, origin->y + h);
+}
+
+namespace {
+recti last_framed; // the extents of the last window a manager framed
+}
+
+recti gtk_window::expected_insets() {
+    if (!top || !gtk_window_get_decorated(gw())) return recti();
+    GdkWindow* g = gtk_widget_get_window(top);
+    GdkDisplay* gd = g ? gdk_window_get_display(g) : nullptr;
+    if (!gd || !GDK_IS_X11_DISPLAY(gd) || !GDK_IS_X11_WINDOW(g) ||
+        !gdk_x11_screen_supports_net_wm_hint(gdk_window_get_screen(g), gdk_atom_intern_static_string("_NET_FRAME_EXTENTS")))
+        return recti(); // no window manager that frames
+    // Not told yet: asked again now and then, as the answer may be on its
+    // way while the loop has not turned.
+    const auto now = std::chrono::steady_clock::now();
+    if (told_insets && !*told_insets && now - insets_asked > std::chrono::milliseconds(5)) told_insets.reset();
+    if (!told_insets) {
+        told_insets = std::optional<recti>();
+        insets_asked = now;
+        Display* d = GDK_DISPLAY_XDISPLAY(gd);
+        Atom type = None;
+        int format = 0;
+        unsigned long n = 0, after = 0;
+        unsigned char* data = nullptr;
+        gdk_x11_display_error_trap_push(gd);
+        const int got = XGetWindowProperty(d, GDK_WINDOW_XID(g), gdk_x11_get_xatom_by_name_for_display(gd, "_NET_FRAME_EXTENTS"),
+                                           0, 4, False, XA_CARDINAL, &type, &format, &n, &after, &data);
+        gdk_x11_display_error_trap_pop_ignored(gd);
+        if (got == Success && data && type == XA_CARDINAL && format == 32 && n == 4) {
+            const long* v = reinterpret_cast<const long*>(data); // left, right, top, bottom
+            *told_insets = recti(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+        }
+        if (data) XFree(data);
+    }
+    return *told_insets ? **told_insets : last_framed;
 }
 
 recti gtk_window::frame_insets() {
@@ -641,7 +733,9 @@ recti gtk_window::frame_insets() {
     gdk_window_get_origin(g, &x, &y);
     GdkRectangle f;
     gdk_window_get_frame_extents(g, &f);
-    return recti(x - f.x, y - f.y, f.x + f.width - x - w, f.y + f.height - y - h);
+    const recti wm(x - f.x, y - f.y, f.x + f.width - x - w, f.y + f.height - y - h);
+    if (placed() && (wm.s.x || wm.s.y || wm.e.x || wm.e.y)) last_framed = wm;
+    return wm;
 }
 
 recti gtk_window::with_menu_bar(recti d) {
@@ -983,6 +1077,23 @@ gboolean gtk_window::on_draw(GtkWidget*, cairo_t* cr, gtk_window* self) {
     return true;
 }
 
+gboolean gtk_window::on_top_draw(GtkWidget* w, cairo_t* cr, gtk_window* self) {
+    if (self->rgba || !self->area) return false;
+    GtkAllocation all, a;
+    gtk_widget_get_allocation(w, &all);
+    gtk_widget_get_allocation(self->area, &a);
+    int ax = 0, ay = 0;
+    if (!gtk_widget_translate_coordinates(self->area, w, 0, 0, &ax, &ay)) ax = ay = 0;
+    cairo_save(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_rectangle(cr, 0, 0, all.width, all.height);
+    if (gtk_widget_get_mapped(self->area)) cairo_rectangle(cr, ax, ay, a.width, a.height);
+    cairo_clip(cr);
+    gtk_render_background(gtk_widget_get_style_context(w), cr, 0, 0, all.width, all.height);
+    cairo_restore(cr);
+    return false; // the children draw as ever
+}
+
 gboolean gtk_window::on_delete(GtkWidget*, GdkEvent*, gtk_window* self) {
     tool::handle<gtk_window> hold(self);
     self->close(false);
@@ -1056,6 +1167,7 @@ void gtk_window::apply_asked_frame() {
 gboolean gtk_window::on_property_event(GtkWidget*, GdkEventProperty* e, gtk_window* self) {
     static const GdkAtom desktop = gdk_atom_intern_static_string("_NET_WM_DESKTOP");
     static const GdkAtom extents = gdk_atom_intern_static_string("_NET_FRAME_EXTENTS");
+    if (e->atom == extents) self->told_insets.reset();
     if (e->atom == extents && e->state == GDK_PROPERTY_NEW_VALUE) {
         tool::handle<gtk_window> hold(self);
         self->apply_asked_frame();

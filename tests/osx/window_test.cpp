@@ -78,9 +78,9 @@ public:
         xgl::window::on_size(sz);
         log.push_back("size " + std::to_string(sz.x) + "x" + std::to_string(sz.y));
     }
-    void reset_resolution() override {
-        xgl::window::reset_resolution();
-        log.push_back("reset resolution");
+    void on_resolution_changed(gool::sizei ppi) override {
+        log.push_back("resolution " + std::to_string(ppi.x) + "x" + std::to_string(ppi.y));
+        xgl::window::on_resolution_changed(ppi);
     }
     void on_window_state_changed() override { ++state_notes; }
     bool ask_unload(html::document*, int reason) override {
@@ -397,7 +397,7 @@ TEST_F(native_windows, window_notifications) {
 
     v->log.clear();
     w->set_scale(2);
-    EXPECT_EQ(v->log, (std::vector<std::string>{"reset resolution", "size 1720x880"}));
+    EXPECT_EQ(v->log, (std::vector<std::string>{"resolution 192x192", "size 1720x880"}));
     EXPECT_EQ(v->physical_pixels_per_inch(), gool::sizei(192, 192));
     w->draw(); // device pixels
     EXPECT_EQ(v->device()->buffer()->width(), 3440);

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -1378,6 +1379,118 @@ TEST_F(gtk_windows, move_sizes_the_frame_before_and_after_the_window_shows) {
         << frame_on_server(manager.frame_of(xid)).height();
     qjs::eval(ov.get(), "W.close()", &r);
     wv = nullptr;
+    for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// A frame that takes long to paint leaves the last one on the screen until
+// it is presented: the window is never cleared to the toolkit's background
+// meanwhile. Without a double buffer the toplevel painted its background
+// straight to the screen before the view painted, and a slow frame (the
+// sanitizer build's) left the window blank for as long as it took.
+TEST_F(gtk_windows, a_slow_frame_leaves_the_last_one_on_the_screen_until_it_shows) {
+    shown_window s;
+    s.app = app;
+    ASSERT_TRUE(s.show("<html><body style='margin: 0; background: rgb(200, 0, 0)'>"
+                       "<div id=d style='width: 50px; height: 50px'></div><script>"
+                       "globalThis.slow = false; globalThis.paints = 0;"
+                       "document.$('#d').paintContent = function (g) {"
+                       "  if (slow) { ++paints; const end = Date.now() + 300; while (Date.now() < end) {} }"
+                       "  return false; };</script></body></html>",
+                       "test:slow-frame"));
+    const Window xid = GDK_WINDOW_XID(s.top);
+    // The watcher's own connection, used by one thread at a time.
+    Display* own = XOpenDisplay(DisplayString(GDK_DISPLAY_XDISPLAY(gdk_display_get_default())));
+    ASSERT_TRUE(own);
+    auto shown = [&] {
+        XImage* i = XGetImage(own, xid, 200, 150, 1, 1, AllPlanes, ZPixmap);
+        if (!i) return 0ul;
+        const unsigned long p = XGetPixel(i, 0, 0) & 0xFFFFFF;
+        XDestroyImage(i);
+        return p;
+    };
+    ASSERT_TRUE(s.turn_until([&] { return shown() == 0xC80000ul; })) << std::hex << shown();
+    // A frame first that the view paints at its usual pace: after the first
+    // frame the view moves to a buffer the X server reads where it lies.
+    tool::value r;
+    qjs::eval(s.v.get(), "globalThis.fast = 0; document.$('#d').paintContent = function (g) {"
+                         "  if (slow) { ++paints; const end = Date.now() + 300; while (Date.now() < end) {} }"
+                         "  else ++fast; return false; }; document.$('#d').style.height = '55px'; 1", &r);
+    ASSERT_TRUE(s.turn_until([&] { return qjs::eval(s.v.get(), "fast", &r) && r.get_int(0) > 0; }));
+    for (int i = 0; i < 10; ++i) app->turn();
+    std::atomic<bool> watching{true};
+    std::atomic<int> samples{0}, other{0};
+    std::atomic<unsigned long> seen{0xC80000ul};
+    std::thread watcher([&] {
+        while (watching) {
+            if (const unsigned long p = shown(); p != 0xC80000ul) {
+                ++other;
+                seen = p;
+            }
+            ++samples;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    qjs::eval(s.v.get(), "slow = true; document.$('#d').style.width = '60px'; 1", &r);
+    auto paints = [&] {
+        tool::value n;
+        return qjs::eval(s.v.get(), "paints", &n) ? n.get_int(-1) : -1;
+    };
+    EXPECT_TRUE(s.turn_until([&] { return paints() >= 1; }));
+    watching = false;
+    watcher.join();
+    XCloseDisplay(own);
+    EXPECT_GT(samples.load(), 10);
+    EXPECT_EQ(other.load(), 0) << "of " << samples.load() << " looks at the screen while the frame was painted, "
+                               << std::hex << seen.load() << " instead of the last frame's c80000";
+    s.close();
+}
+
+// A window's boxes on the screen say where it is from the start: before a
+// window manager has framed it (GTK calls it mapped at once, while the X
+// server still holds it where it was made, unframed), the client lies inside
+// the frame's corner by the extents the manager frames with and the outer
+// box is the frame's. The client area answered the frame's corner (100,100
+// for a client at 101,120), and then 0,0 with a border box of 1 x 1.
+TEST_F(gtk_windows, a_windows_screen_boxes_count_the_frame_before_and_after_it_is_framed) {
+    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    using wm = gtk_test::framing_window_manager;
+    wm manager(d);
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
+    static const char markup[] = "<html><body></body></html>";
+    shown_window opener;
+    opener.app = app;
+    ASSERT_TRUE(opener.show(markup, "test:opener"));
+    auto boxes = [&] {
+        tool::value r;
+        if (!qjs::eval(opener.v.get(), "JSON.stringify([W.box('xywh', 'client', 'screen'), W.box('xywh', 'border', 'screen')])", &r))
+            return std::string("(failed)");
+        return std::string(tool::string(r.get(u"")).c_str());
+    };
+    // The first window tells the process the manager's extents; the second
+    // reads right before it is framed, and after.
+    for (int round = 0; round < 2; ++round) {
+        tool::value r;
+        ASSERT_TRUE(qjs::eval(opener.v.get(), "globalThis.W = new Window({html: '<p>w</p>'}); W.move(150, 120, 300, 200); 1", &r));
+        tool::handle<osx::view> wv(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
+        ASSERT_TRUE(wv && wv != opener.v);
+        const std::string before = boxes();
+        const Window xid = GDK_WINDOW_XID(static_cast<GdkWindow*>(wv->native_window()->native()));
+        ASSERT_TRUE(turn_until([&] { return rect_on_server(d, manager.frame_of(xid)) == html::recti(150, 120, 450, 320); }));
+        const html::recti c = rect_on_server(d, xid);
+        EXPECT_EQ(c, html::recti(150 + wm::left, 120 + wm::top, 450 - wm::right, 320 - wm::bottom));
+        const std::string framed = "[[" + std::to_string(c.s.x) + "," + std::to_string(c.s.y) + "," +
+                                   std::to_string(c.width()) + "," + std::to_string(c.height()) + "],[150,120,300,200]]";
+        // The drawing area takes the toplevel's size a turn or more later.
+        EXPECT_TRUE(turn_until([&] { return boxes() == framed; })) << boxes();
+        if (round == 1) {
+            EXPECT_EQ(before, framed) << "before the window manager framed it";
+        }
+        qjs::eval(opener.v.get(), "W.close()", &r);
+        wv = nullptr;
+        for (int i = 0; i < 5; ++i) app->turn();
+    }
+    opener.close();
     for (int i = 0; i < 5; ++i) app->turn();
 }
 

@@ -461,6 +461,49 @@ TEST_F(real_input, tab_from_the_phone_field_reaches_the_part_number) {
         << "the new date is drawn";
 }
 
+// samples/date-time/: a field typed full hands the focus on to the next
+// one, and the Tab the user presses there out of habit keeps it there: the
+// part number, which the user was never in, is not passed over. The same
+// for a date typed full, which hands on to its time.
+TEST_F(real_input, a_completed_field_hands_the_focus_on_and_the_next_tab_passes_no_field) {
+    sample_window s(app, "date-time");
+    ASSERT_TRUE(s);
+    html::element* phone = s.by_id(u"phone");
+    ASSERT_TRUE(phone);
+    auto focused = [&] {
+        for (html::element* e = s.v->focus_element.ptr(); e; e = e->parent_element())
+            if (e->atts.get(gool::name::symbol("id")).length()) return tool::string(e->atts.get(gool::name::symbol("id")));
+        return tool::string("(none)");
+    };
+    auto text_of = [&](const char* id) {
+        tool::value r;
+        const std::string expr = std::string("document.$('#") + id + "').textContent";
+        if (!qjs::eval(s.v.get(), tool::chars(expr.c_str()), &r)) return std::string("(failed)");
+        return std::string(tool::string(r.get(u"")).c_str());
+    };
+    // A click on the first group, where the number starts.
+    const html::recti pb = phone->border_box(*s.v, html::element::TO_VIEW);
+    const html::pointi at = s.v->client_screen_pos() + html::pointi(pb.s.x + 12, (pb.s.y + pb.e.y) / 2);
+    in->click(at.x, at.y);
+    ASSERT_TRUE(s.turn_until([&] { return focused() == tool::string("phone"); })) << focused().c_str();
+    in->type("5551234567");
+    EXPECT_TRUE(s.turn_until([&] { return focused() == tool::string("part"); })) << focused().c_str();
+    in->key(XK_Tab);
+    in->type("ab");
+    EXPECT_TRUE(s.turn_until([&] { return text_of("part").rfind("ab", 0) == 0; })) << text_of("part");
+    EXPECT_EQ(focused(), tool::string("part"));
+    // Once the user has been in a field, Tab goes on from it as ever.
+    in->key(XK_Tab);
+    EXPECT_TRUE(s.turn_until([&] { return focused() == tool::string("d-en"); })) << focused().c_str();
+    in->type("07042026");
+    EXPECT_TRUE(s.turn_until([&] { return focused() == tool::string("t-en"); })) << focused().c_str();
+    const std::string time_was = text_of("t-en");
+    in->key(XK_Tab);
+    in->type("11");
+    EXPECT_TRUE(s.turn_until([&] { return text_of("t-en") != time_was; })) << time_was;
+    EXPECT_EQ(focused(), tool::string("t-en"));
+}
+
 // samples/gallery/: once Tab has gone from the first text field through the
 // password and the number field to the integer field, only that one shows
 // a selection: the fields it passed look as they did before (each kept a
