@@ -1136,6 +1136,7 @@ TEST_F(script_windows, a_close_or_a_signal_cuts_the_styling_of_a_huge_tree_short
     };
     for (bool by_signal : {false, true}) {
         SCOPED_TRACE(by_signal ? "SIGTERM" : "close button");
+        qjs::clear_quit(); // the stop an outside user made when the window closed slowly
         tool::handle<osx::view> v = open(page);
         ASSERT_TRUE(v);
         auto* out = new built_record();
@@ -1155,8 +1156,9 @@ TEST_F(script_windows, a_close_or_a_signal_cuts_the_styling_of_a_huge_tree_short
         {
             outside_user user(
                 [&] {
+                    // Acts in any case, so that the loop ends.
                     for (int i = 0; i < 6000 && !out->built; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                    return out->built.load();
+                    return true;
                 },
                 [&] {
                     if (by_signal) kill(getpid(), SIGTERM);
@@ -1165,10 +1167,10 @@ TEST_F(script_windows, a_close_or_a_signal_cuts_the_styling_of_a_huge_tree_short
             if (by_signal) code = app->run();
             else {
                 gint64 end = g_get_monotonic_time() + 60000000;
-                while (!w->closed && g_get_monotonic_time() < end) app->turn();
+                while (!w->closed && g_get_monotonic_time() < end) app->turn(10);
             }
             ended_at = g_get_monotonic_time();
-            ASSERT_TRUE(user.acted_at) << "the tree was never built";
+            ASSERT_TRUE(out->built) << "the tree was never built";
             // (A close button waits for the loop to turn: its handlers then
             // run at once, but the turn may end with other long work first.)
             if (by_signal) EXPECT_LT(ms_between(user.acted_at, ended_at), 1000.0);
