@@ -6,7 +6,8 @@
 // elements: the cost must stay linear, the time per query or per match
 // flat), and elements created by script, with text and classes,
 // appended and laid out, cycle after cycle in one page (the time per element
-// must stay flat as the count grows and as the cycles go by).
+// must stay flat as the count grows and as the cycles go by), and classes
+// changed over a growing list (flat per element too).
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
@@ -283,6 +284,29 @@ void BM_create_elements_cycles(benchmark::State& state) {
     state.counters["later_to_first"] = later[later.size() / 2] / ms[0];
 }
 BENCHMARK(BM_create_elements_cycles)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A class changed on every element of one list of n, then the page laid
+// out: each change restyles the element and the next sibling, so the time
+// per element must stay flat as the list grows (a rule of the stock sheets
+// that reads a class from an earlier sibling once made every change restyle
+// the whole list after the element).
+void BM_class_change_in_list(benchmark::State& state) {
+    scene s;
+    s.w->on_size({800, 600});
+    s.load("<body><style>.item { height: 2px; overflow: hidden } .c1 { color: red }</style><div id=list></div>"
+           "<script>const list = document.getElementById('list');"
+           "globalThis.make = n => { for (let i = 0; i < n; i++) { const d = document.createElement('div');"
+           " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i; list.appendChild(d) }"
+           " return list.offsetHeight };"
+           "globalThis.turn = k => { let i = 0; for (let e = list.firstElementChild; e; e = e.nextElementSibling)"
+           " e.className = 'item c' + ((i++ + k) % 10); return list.offsetHeight }</script></body>");
+    s.eval(("make(" + std::to_string(state.range(0)) + ")").c_str());
+    int k = 0;
+    for (auto _ : state) s.eval(("turn(" + std::to_string(++k) + ")").c_str());
+    state.counters["per_element"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_class_change_in_list)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
