@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <new>
 #include "tool/block_size.h"
+#include "tool/heap_pages.h"
 #include "tool/printf.h"
 #include "tool/unicode.h"
 #include "tool/utf8.h"
@@ -15,6 +16,8 @@ template <typename T> string_data<T>* allocate(size_t capacity, bool zero) {
     size_t bytes = block_size(offsetof(string_data<T>, text), capacity + 1, sizeof(T));
     void* p = zero ? std::calloc(1, bytes) : std::malloc(bytes);
     if (!p) throw std::bad_alloc();
+    // A long text (a file of megabytes) faults its pages in 2 MiB at a time.
+    advise_huge_pages(p, bytes);
     auto* d = static_cast<string_data<T>*>(p);
     new (&d->count) std::atomic<long long>(1);
     d->capacity = capacity;

@@ -120,6 +120,33 @@ bool decode(bytes in, char16_t* out) {
     return ok;
 }
 
+bool well_formed(bytes in) {
+    const unsigned char *p = in.start, *end = in.start + in.length;
+    while (p < end) {
+        p += ascii_run(p, end);
+        if (p == end) break;
+        const unsigned lead = *p;
+        if (lead < 0x80) {
+            ++p;
+            continue;
+        }
+        // The lead's length and the least value of that length; C0, C1 and
+        // F5..FF start no shortest form.
+        unsigned n, least;
+        if (lead >= 0xC2 && lead < 0xE0) n = 2, least = 0x80;
+        else if (lead >= 0xE0 && lead < 0xF0) n = 3, least = 0x800;
+        else if (lead >= 0xF0 && lead < 0xF5) n = 4, least = 0x10000;
+        else return false;
+        if (size_t(end - p) < n) return false;
+        unsigned cp;
+        bool ok = true;
+        read_sequence(p, end, n, cp, ok);
+        if (!ok || cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        p += n;
+    }
+    return true;
+}
+
 bool to_utf16(bytes in, array<char16_t>& out, bool strict) {
     if (in.is_empty()) return true;
     out.reserve(size_t(out.size()) + in.length);

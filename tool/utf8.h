@@ -26,6 +26,11 @@ size_t decoded_length(bytes in);
 // when some sequence was malformed.
 bool decode(bytes in, char16_t* out);
 
+// True when every sequence is a shortest form of a scalar value (no
+// surrogate, nothing past U+10FFFF): then every reader of UTF-8, here or in
+// the script engine, reads the same characters from the bytes.
+bool well_formed(bytes in);
+
 // Appends the decoded units to `out`; a byte-order mark that would become the
 // only unit of `out` is dropped. Answers false when some sequence was
 // malformed; `strict` stops right after the first one (its unit, if any, kept).

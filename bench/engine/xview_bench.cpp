@@ -6,11 +6,15 @@
 // elements: the cost must stay linear, the time per query or per match
 // flat), and elements created by script, with text and classes,
 // appended and laid out, cycle after cycle in one page (the time per element
-// must stay flat as the count grows and as the cycles go by).
+// must stay flat as the count grows and as the cycles go by), classes changed
+// over a growing list (flat per element too), and a 5 MB text file read and
+// decoded by a script.
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <string>
 #include <vector>
 #include "engine/xdomjs/dom/subscription.h"
@@ -22,6 +26,7 @@
 #include "html/dom/tag.h"
 #include "html/view/event.h"
 #include "html/view/headless_window.h"
+#include "tool/environment.h"
 
 namespace {
 
@@ -283,6 +288,77 @@ void BM_create_elements_cycles(benchmark::State& state) {
     state.counters["later_to_first"] = later[later.size() / 2] / ms[0];
 }
 BENCHMARK(BM_create_elements_cycles)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// A class changed on every element of one list of n, then the page laid
+// out: each change restyles the element and the next sibling, so the time
+// per element must stay flat as the list grows (a rule of the stock sheets
+// that reads a class from an earlier sibling once made every change restyle
+// the whole list after the element).
+void BM_class_change_in_list(benchmark::State& state) {
+    scene s;
+    s.w->on_size({800, 600});
+    s.load("<body><style>.item { height: 2px; overflow: hidden } .c1 { color: red }</style><div id=list></div>"
+           "<script>const list = document.getElementById('list');"
+           "globalThis.make = n => { for (let i = 0; i < n; i++) { const d = document.createElement('div');"
+           " d.className = 'item c' + (i % 10); d.textContent = 'item ' + i; list.appendChild(d) }"
+           " return list.offsetHeight };"
+           "globalThis.turn = k => { let i = 0; for (let e = list.firstElementChild; e; e = e.nextElementSibling)"
+           " e.className = 'item c' + ((i++ + k) % 10); return list.offsetHeight }</script></body>");
+    s.eval(("make(" + std::to_string(state.range(0)) + ")").c_str());
+    int k = 0;
+    for (auto _ : state) s.eval(("turn(" + std::to_string(++k) + ")").c_str());
+    state.counters["per_element"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_class_change_in_list)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+// What a page does first when it opens a large file: 5 MB of text (74,213
+// lines) read from the file and decoded into a string by a script. The first
+// iteration meets fresh memory, as a page just opened does: first_ms reports
+// it beside the time of the later ones.
+void BM_script_reads_and_decodes_text(benchmark::State& state) {
+    const std::string file = "/tmp/xview_bench_text_" + std::to_string(getpid()) + ".txt";
+    {
+        static const char* const words[] = {"lorem", "ipsum",      "dolor",      "sit", "amet", "consectetur",
+                                            "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+        std::string text;
+        char number[16];
+        for (int i = 0; i < 74213; ++i) {
+            std::snprintf(number, sizeof number, "%06d", i);
+            text += number;
+            for (int k = 0; k < 10; ++k) (text += ' ') += words[(i * 7 + k * 5) % 12];
+            text += '\n';
+        }
+        FILE* f = std::fopen(file.c_str(), "wb");
+        if (!f) {
+            state.SkipWithError("cannot write the text file");
+            return;
+        }
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    // Files are among the features, as the shell has them.
+    runtime_features = 15;
+    scene s;
+    s.load("<body><p>a file</p></body>");
+    s.eval("import('@sys').then(m => globalThis.sys = m); import('@ostrel').then(m => globalThis.decode = m.decode)");
+    while (qjs::run_script_jobs()) {
+    }
+    const std::string read = "globalThis.text = decode(sys.fs.readFileSync('" + file + "')); text.length";
+    std::vector<double> ms;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        qjs::hvalue length = s.eval(read.c_str());
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        if (!JS_IsNumber(length.get())) {
+            state.SkipWithError("the script failed");
+            break;
+        }
+    }
+    std::remove(file.c_str());
+    state.counters["first_ms"] = ms.empty() ? 0 : ms[0];
+}
+BENCHMARK(BM_script_reads_and_decodes_text)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

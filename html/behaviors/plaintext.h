@@ -31,8 +31,10 @@ public:
     // The lines made when a text is given, at most (a first screen).
     static constexpr unsigned FIRST_LINES = 300, FIRST_UNITS = 32768;
     // The work a slice of waiting lines aims at, and the pause after it in
-    // which the window paints and takes input.
-    static constexpr unsigned SLICE_MS = 16, SLICE_PAUSE_MS = 1;
+    // which the window paints and takes input. The first slice waits two
+    // frames: a window paints only when no timer is due, and slices made
+    // before the first screen was painted held it back.
+    static constexpr unsigned SLICE_MS = 16, SLICE_PAUSE_MS = 1, FIRST_SLICE_MS = 2 * SLICE_MS;
     static constexpr uint64_t SLICE_TIMER = 7; // beside the editor's BLINK_TIMER and SPELL_TIMER
 
     // --- ctl

@@ -160,6 +160,7 @@ style_bag::~style_bag() {
     clear();
     attributes.clear();
     later_sibling_attributes.clear();
+    later_sibling_classes.clear();
     key_frames.clear();
     mixins.clear();
     constants.clear();
@@ -402,17 +403,23 @@ void style_bag::add_rule(const tool::string& origin_key, style_def* rule,
     rule->level = level;
     rules.push(tool::handle<style_def>(rule));
     rules_changed();
+    // A class is one word of its attribute: only a change of that word can
+    // change what a rule finds left of a '~'.
+    auto note_read_by_later_siblings = [this](const style_def::attr_condition& c) {
+        if (c.op != '~' || symbol_id(c.attr) != ATTR_CLASS) later_sibling_attributes(c.attr) = true;
+        else if (later_sibling_classes.index_of(c.value) < 0) later_sibling_classes.push(c.value);
+    };
     bool left_of_tilde = false;
     for (const style_def* c = rule; c; c = c->prev.get()) {
         left_of_tilde = left_of_tilde || c->sibling_combinator == 2;
         for (int i = c->attr_conditions.size() - 1; i >= 0; --i) {
             attributes(c->attr_conditions[i].attr) = true;
-            if (left_of_tilde) later_sibling_attributes(c->attr_conditions[i].attr) = true;
+            if (left_of_tilde) note_read_by_later_siblings(c->attr_conditions[i]);
         }
         if (left_of_tilde)
             for (const style_def* n = c->negations.get(); n; n = n->prev.get())
                 for (int i = n->attr_conditions.size() - 1; i >= 0; --i)
-                    later_sibling_attributes(n->attr_conditions[i].attr) = true;
+                    note_read_by_later_siblings(n->attr_conditions[i]);
     }
 }
 

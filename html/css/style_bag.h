@@ -126,8 +126,11 @@ public:
     tool::hash_table<tool::ustring, tool::handle<html::keyframes>> key_frames;
     tool::hash_table<unsigned, bool> attributes{32};
     // Attributes tested left of a '~': a change on one element can change
-    // the match of any sibling after it, not only the next.
+    // the match of any sibling after it, not only the next. Classes tested
+    // there are kept by name: a change of another class reaches no later
+    // sibling.
     tool::hash_table<unsigned, bool> later_sibling_attributes{4};
+    tool::array<tool::ustring> later_sibling_classes;
 
 private:
     struct rule_index;

@@ -19,20 +19,38 @@ namespace {
 
 bool is_null_style(const style* s) { return !s || s == element::null_style(); }
 
-// Found in the bag or in the bags nested in it, tested left of a '~'.
-bool bag_reads_from_later_siblings(const style_bag* bag, unsigned name) {
+// Whether the class value (words cut at U+0020, as the matcher cuts them)
+// holds the word.
+bool has_class_word(tool::wchars value, tool::wchars word) {
+    size_t from = 0;
+    for (size_t k = 0; k <= value.length; ++k)
+        if (k == value.length || value[k] == u' ') {
+            if (tool::wchars(value.start + from, k - from) == word) return true;
+            from = k + 1;
+        }
+    return false;
+}
+
+// Found in the bag or in the bags nested in it, tested left of a '~': the
+// attribute, or for the class one of the words that came or went with the
+// change from `before` to `after`.
+bool bag_reads_from_later_siblings(const style_bag* bag, unsigned name, tool::wchars before, tool::wchars after) {
     if (!bag) return false;
     if (bag->later_sibling_attributes.exists(name)) return true;
+    if (symbol_id(name) == ATTR_CLASS)
+        for (const tool::ustring& word : bag->later_sibling_classes)
+            if (has_class_word(before, word.chars()) != has_class_word(after, word.chars())) return true;
     const auto& sets = bag->named_sets.elements();
     for (int i = sets.size() - 1; i >= 0; --i)
-        if (bag_reads_from_later_siblings(sets[i].get(), name)) return true;
+        if (bag_reads_from_later_siblings(sets[i].get(), name, before, after)) return true;
     return false;
 }
 
 // Drops the styles of the siblings after the element whose selectors may
-// read the attribute: the next one through '+' (or '~'), and every later
-// one when a '~' rule tests it.
-void drop_later_sibling_styles(element& el, unsigned name, view* v, bool removal) {
+// read the attribute, changed from `before`: the next one through '+' (or
+// '~'), and every later one when a '~' rule tests it (for the class, a word
+// that came or went).
+void drop_later_sibling_styles(element& el, unsigned name, tool::wchars before, view* v, bool removal) {
     element* next = el.next_sibling_element();
     if (!next) return;
     if (!is_null_style(next->style.get())) {
@@ -40,8 +58,10 @@ void drop_later_sibling_styles(element& el, unsigned name, view* v, bool removal
         if (removal) next->get_style_no_cache(*v, nullptr);
     }
     const document* d = el.doc();
-    if (!bag_reads_from_later_siblings(d ? d->get_style_bag() : nullptr, name) &&
-        !bag_reads_from_later_siblings(application::stock_styles(), name))
+    const int at = el.atts.find(name);
+    const tool::wchars after = at >= 0 ? el.atts.at(at).value.chars() : tool::wchars();
+    if (!bag_reads_from_later_siblings(d ? d->get_style_bag() : nullptr, name, before, after) &&
+        !bag_reads_from_later_siblings(application::stock_styles(), name, before, after))
         return;
     for (element* e = next->next_sibling_element(); e; e = e->next_sibling_element())
         if (!is_null_style(e->style.get())) e->drop_styles(v);
@@ -51,10 +71,11 @@ void drop_later_sibling_styles(element& el, unsigned name, view* v, bool removal
 // element (its subtree when deep) and the siblings after it whose selectors
 // may read this one. Inside a batch (mutator_rq refusing) nothing is queued:
 // the batch restyles the element when it ends, but not its subtree nor its
-// later siblings, whose styles are dropped here.
+// later siblings, whose styles are dropped here. `before` is the value the
+// change replaced (of the class; empty for other attributes).
 // An element outside any document (made by script, not yet inserted) has
 // no style or layout to drop: it is styled when it joins one.
-void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
+void restyle_for_attr(element& el, unsigned name, tool::wchars before, view* given, bool removal) {
     if (!el.doc()) return;
     bool deep = false;
     if (!el.is_sensitive_attr(name, deep)) return;
@@ -64,7 +85,7 @@ void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
         if (!v) return;
     } else if (!v->mutator_rq(&el, 4)) {
         if (deep) el.drop_layout_tree(v, true);
-        drop_later_sibling_styles(el, name, v, false);
+        drop_later_sibling_styles(el, name, before, v, false);
         return;
     }
     element* t = el.text_container(true);
@@ -80,7 +101,7 @@ void restyle_for_attr(element& el, unsigned name, view* given, bool removal) {
     else
         el.drop_styles(v);
     v->add_to_update(t, relayout ? CHANGE_MODEL : CHANGE_REDRAW);
-    drop_later_sibling_styles(el, name, v, removal);
+    drop_later_sibling_styles(el, name, before, v, removal);
 }
 
 // Found in the bag or, last first, in the bags nested in it.
@@ -113,6 +134,8 @@ bool element::set_attr(unsigned name, tool::wchars value, view* v) {
     unsigned id = symbol_id(name);
     // The same style text again still drops what was set at run time.
     const bool restyle = id == ATTR_STYLE && inline_rules;
+    // Rules reading a class from an earlier sibling care which words changed.
+    const tool::ustring before = id == ATTR_CLASS ? atts.get(name) : tool::ustring();
     if (!atts.set(name, value) && !restyle) return false;
     if (id == ATTR_STYLE) inline_rules = nullptr;
     if (!is_connected()) return true;
@@ -123,7 +146,7 @@ bool element::set_attr(unsigned name, tool::wchars value, view* v) {
         if (!pv) return r;
         pv->add_to_update(this, CHANGE_DIMENSION);
     } else {
-        restyle_for_attr(*this, name, v, false);
+        restyle_for_attr(*this, name, before.chars(), v, false);
     }
     if (view* nv = v ? v : pview()) notify_attribute_change(*nv, name);
     return r;
@@ -142,7 +165,7 @@ bool element::remove_attr(unsigned name, view* v) {
     if (!is_connected()) return true;
     tool::handle<element> self(this);
     bool r = on_remove_attr(id, old.chars());
-    restyle_for_attr(*this, name, v, true);
+    restyle_for_attr(*this, name, old.chars(), v, true);
     if (view* nv = v ? v : pview()) notify_attribute_change(*nv, name);
     return r;
 }

@@ -32,6 +32,7 @@
 #include "tool/encodings.h"
 #include "tool/stream.h"
 #include "tool/text.h"
+#include "tool/utf8.h"
 #include "tool/version.h"
 #include "tool/wildcard.h"
 #include "tool/xjson.h"
@@ -211,10 +212,19 @@ JSValue js_encode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
 
 JSValue js_decode(JSContext* ctx, JSValueConst, int argc, JSValueConst* argv) {
     return guarded(ctx, [&] {
-        tool::array<unsigned char> bytes = conv<tool::array<unsigned char>>::unwrap(ctx, arg(argc, argv, 0));
+        const tool::string encoding = encoding_arg(ctx, argc, argv);
+        const tool::bytes in = bytes_in_place(ctx, arg(argc, argv, 0));
+        // Well-formed text without a byte-order mark reads alike everywhere:
+        // the engine makes its string from the bytes where they lie, in one
+        // block, instead of through a UTF-16 copy and a UTF-8 one (a file of
+        // megabytes took a tenth of a second there).
+        const bool bom = in.length >= 3 && in[0] == 0xEF && in[1] == 0xBB && in[2] == 0xBF;
+        if (!bom && tool::u8::well_formed(in))
+            if (JSPreparedString* text = JS_PrepareStringLen(&allocation_functions(),
+                                                             reinterpret_cast<const char*>(in.start), in.length))
+                return JS_NewPreparedString(ctx, text);
         tool::ustring out;
-        if (!tool::decode_bytes(bytes.items(), out, encoding_arg(ctx, argc, argv).chars()))
-            throw om::type_error("unknown encoding");
+        if (!tool::decode_bytes(in, out, encoding.chars())) throw om::type_error("unknown encoding");
         return conv<tool::ustring>::wrap(ctx, out);
     });
 }

@@ -202,27 +202,32 @@ JSValue conv<tool::array<unsigned char>>::wrap(JSContext* ctx, tool::bytes data)
     return JS_NewArrayBufferCopy(ctx, data.start ? data.start : &none, data.length);
 }
 
-tool::array<unsigned char> conv<tool::array<unsigned char>>::unwrap(JSContext* ctx, JSValueConst v) {
-    tool::array<unsigned char> out;
-    if (!JS_IsObject(v)) return out;
+tool::bytes bytes_in_place(JSContext* ctx, JSValueConst v) {
+    if (!JS_IsObject(v)) return {};
     size_t size = 0;
     JSClassID id = JS_GetClassID(v, nullptr);
     if (id == array_buffer_class_id || id == shared_array_buffer_class_id) {
         uint8_t* data = JS_GetArrayBuffer(ctx, &size, v);
-        if (data) out.push(tool::bytes(data, size));
-        else drop_exception(ctx); // detached
-        return out;
+        if (!data) drop_exception(ctx); // detached
+        return data ? tool::bytes(data, size) : tool::bytes();
     }
     size_t offset = 0, length = 0, per_item = 0;
     JSValue buffer = JS_GetTypedArrayBuffer(ctx, v, &offset, &length, &per_item);
     if (JS_IsException(buffer)) {
         drop_exception(ctx);
-        return out;
+        return {};
     }
+    // The view holds its buffer: the bytes live as long as it does.
     uint8_t* data = JS_GetArrayBuffer(ctx, &size, buffer);
-    if (!data) drop_exception(ctx);
-    else if (offset <= size && length <= size - offset) out.push(tool::bytes(data + offset, length));
     JS_FreeValue(ctx, buffer);
+    if (!data) drop_exception(ctx);
+    else if (offset <= size && length <= size - offset) return tool::bytes(data + offset, length);
+    return {};
+}
+
+tool::array<unsigned char> conv<tool::array<unsigned char>>::unwrap(JSContext* ctx, JSValueConst v) {
+    tool::array<unsigned char> out;
+    out.push(bytes_in_place(ctx, v));
     return out;
 }
 

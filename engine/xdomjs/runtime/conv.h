@@ -120,6 +120,11 @@ template <> struct conv<tool::array<unsigned char>> {
     static tool::array<unsigned char> unwrap(JSContext* ctx, JSValueConst v);
 };
 
+// The bytes of an ArrayBuffer or of a typed array's range where they lie,
+// without a copy: valid while the value lives and until script code runs
+// (which could detach the buffer); empty for anything else.
+tool::bytes bytes_in_place(JSContext* ctx, JSValueConst v);
+
 // Drops the context's pending exception (a conversion that failed in the
 // engine leaves nothing pending behind it).
 void drop_exception(JSContext* ctx);

@@ -141,7 +141,7 @@ bool plaintext_ctl::set_text(view& v, element& el, const tool::ustring& chars, t
     el.drop_layout(&v);
     if (waiting() && self) {
         note_content_waiting(*self, true);
-        v.start_timer(self, SLICE_PAUSE_MS, SLICE_TIMER, TIMER_INTERNAL);
+        v.start_timer(self, FIRST_SLICE_MS, SLICE_TIMER, TIMER_INTERNAL);
     }
     const tool::slice<tool::handle<node>> lines = el.children.items().sub(before);
 
@@ -267,7 +267,8 @@ bool plaintext_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {
     // The slice is made and laid out here, and timed: the next one takes
     // as much text as fits its share of time.
     const auto start = std::chrono::steady_clock::now();
-    if (!slice_units) slice_units = FIRST_UNITS;
+    const bool first = !slice_units;
+    if (first) slice_units = FIRST_UNITS;
     make_lines(*self, &v, slice_units, SIZE_MAX);
     ensure_valid_layout(v, *self);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -284,6 +285,11 @@ bool plaintext_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {
     // Not below a first screen's worth: each slice also costs the walks
     // over the lines made before it.
     slice_units = std::clamp(size_t(double(slice_units) * scale), size_t(FIRST_UNITS / 2), size_t(1) << 22);
+    // The slices after the first one follow each other after a short pause.
+    if (first && waiting()) {
+        v.start_timer(self, SLICE_PAUSE_MS, SLICE_TIMER, TIMER_INTERNAL);
+        return false;
+    }
     return waiting();
 }
 

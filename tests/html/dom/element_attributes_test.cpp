@@ -84,11 +84,15 @@ TEST_F(element_attributes, set_attr_restyles_by_what_depends_on_the_attribute) {
 
 // A class that a rule tests left of '~' changes what every later sibling
 // matches: all of them lose their styles, in a batch too. Through '+' or on
-// the right of '~' only the next one does.
+// the right of '~' only the next one does, and so for a change that neither
+// adds nor removes a class tested left of '~' (every class change in a long
+// list restyled the whole list after it).
 TEST_F(element_attributes, a_class_restyles_the_later_siblings_that_rules_read_it_from) {
     static const struct {
         const char* rules;
         int later; // of the three later siblings, how many lose their styles
+        const char* from = nullptr; // the class before, none when null
+        const char* to = "a";       // after; removed when null
     } cases[] = {
         {".a + div { color: red }", 1},
         {"div ~ .a { color: red }", 1},
@@ -97,16 +101,27 @@ TEST_F(element_attributes, a_class_restyles_the_later_siblings_that_rules_read_i
         {".b + .a ~ div { color: red }", 3},
         {".a ~ div b { color: red }", 3},
         {"div:not(.a) ~ p { color: red }", 3},
+        {".a ~ div { color: red }", 1, nullptr, "b c"},
+        {".a ~ div { color: red }", 1, "a", "c a"},
+        {".a ~ div { color: red }", 3, "b a", "b"},
+        {".a ~ div { color: red }", 3, "a", nullptr},
+        {".a ~ div { color: red }", 1, "b", nullptr},
+        {"[title] ~ div { color: red }", 1},
+        {"[class] ~ div { color: red }", 3},
+        {"[class^=a] ~ div { color: red }", 3, "b", "b c"},
     };
     for (const auto& c : cases)
         for (bool batch : {false, true}) {
-            SCOPED_TRACE(std::string(c.rules) + (batch ? " in a batch" : ""));
+            SCOPED_TRACE(std::string(c.rules) + " from " + (c.from ? c.from : "none") + " to " + (c.to ? c.to : "none") +
+                         (batch ? " in a batch" : ""));
             setup(c.rules);
             html::element* body = by_id(u"body");
             tool::handle<probe> later[] = {next, add_probe(body, tag::DIV), add_probe(body, tag::DIV)};
+            if (c.from) e->set_attr(attr_id("class"), tool::ustring(tool::chars(c.from)).chars(), &v);
             v.calls.clear();
             v.accept_mutations = !batch;
-            e->set_attr(attr_id("class"), u"a", &v);
+            if (c.to) e->set_attr(attr_id("class"), tool::ustring(tool::chars(c.to)).chars(), &v);
+            else e->remove_attr(attr_id("class"), &v);
             int dropped = 0;
             for (const auto& l : later) dropped += count("drop_styles", l.get()) > 0;
             EXPECT_EQ(dropped, c.later);

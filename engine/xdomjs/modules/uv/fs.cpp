@@ -9,6 +9,7 @@
 #include <iterator>
 #include "engine/xdomjs/runtime/script_classes.h"
 #include "tool/environment.h"
+#include "tool/heap_pages.h"
 // After the engine headers: libuv's terminal headers define VMIN and friends.
 #include "engine/xdomjs/modules/uv/fs_objects.h"
 
@@ -249,8 +250,11 @@ struct byte_buffer {
     size_t size = 0, capacity = 0;
     bool reserve(size_t n) {
         if (n <= capacity) return true;
+        const bool fresh = !data;
         auto* p = static_cast<uint8_t*>(std::realloc(data, n));
         if (!p) return false;
+        // A large file's pages fault in 2 MiB at a time as it is read.
+        if (fresh) tool::advise_huge_pages(p, n);
         data = p;
         capacity = n;
         return true;
@@ -364,8 +368,14 @@ JSValue fs_readfile_sync(JSContext* ctx, JSValueConst, int argc, JSValueConst* a
     if (path.rc) return tjs_path_error(ctx, path.rc, false);
     byte_buffer buf;
     int rc = load_file(buf, path.p);
-    JSValue r = rc < 0 ? tjs_throw_errno(ctx, rc) : JS_NewArrayBufferCopy(ctx, buf.data, buf.size);
-    std::free(buf.data);
+    if (rc < 0 || !buf.data) {
+        std::free(buf.data);
+        return rc < 0 ? tjs_throw_errno(ctx, rc) : JS_NewArrayBufferCopy(ctx, nullptr, 0);
+    }
+    // The ArrayBuffer takes the bytes over: a large file is not copied again.
+    auto release = [](JSRuntime*, void*, void* bytes) { std::free(bytes); };
+    JSValue r = JS_NewArrayBuffer(ctx, buf.data, buf.size, release, nullptr, false);
+    if (JS_IsException(r)) std::free(buf.data);
     return r;
 }
 

@@ -98,6 +98,16 @@ TEST_F(window_less_ostrel, bytes_and_texts) {
         {"o.decode(o.encode('жук', 'UTF-8'), 'utf8')", "жук"},
         {"o.encode('x', 'klingon')", "throws TypeError: unknown encoding"},
         {"o.decode(new ArrayBuffer(1), 'klingon')", "throws TypeError: unknown encoding"},
+        // Well-formed text is read where it lies; a leading byte-order mark
+        // goes, malformed bytes read as they always did.
+        {"[[0x61, 0, 0x62], [0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80], [0xEF, 0xBB, 0xBF, 0x61],"
+         " [0x61, 0xEF, 0xBB, 0xBF], [0x61, 0x80, 0x62], [0xED, 0xA0, 0x80, 0x61], [0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80],"
+         " [0xC0, 0x80, 0x61], [0xE2, 0x82], [0xF4, 0x90, 0x80, 0x80], []].map(b =>"
+         " Array.from(o.decode(new Uint8Array(b)), c => c.codePointAt(0).toString(16)).join(' ')).join()",
+         "61 0 62,e9 20ac 1f600,61,61 feff,61 62,d800 61,1f600,0 61,fffd,fffd,"},
+        {"var b = new Uint8Array([0x78, 0x79, 0x7A, 0xC3, 0xA9]);"
+         " [o.decode(b.subarray(1)), o.decode(b.subarray(1, 3)), o.decode(b.buffer), o.decode('xyz')].join()",
+         "yzé,yz,xyzé,"},
         {"o.unicode('rtl', 'abc\\u05D0')", "3"},
         {"o.unicode('rtl', 'abc')", "-1"},
         {"o.unicode('not-ltr', 'abc!')", "3"},

@@ -201,8 +201,9 @@ TEST_F(sys_module, directories_list_their_entries) {
 TEST_F(sys_module, whole_files_and_folder_operations) {
     write_file(at("empty"), "");
     write_file(at("text"), "hello");
-    EXPECT_EQ(run("const b = await fs.readFile(dir + '/empty'); return b instanceof ArrayBuffer && b.byteLength"),
-              "0");
+    EXPECT_EQ(run("const b = await fs.readFile(dir + '/empty'), s = fs.readFileSync(dir + '/empty');"
+                  " return [b instanceof ArrayBuffer && b.byteLength, s instanceof ArrayBuffer && s.byteLength].join()"),
+              "0,0");
     EXPECT_EQ(run("return await fs.readFile(dir + '/missing')"), "reject -2");
     EXPECT_EQ(run("const a = fs.readFileSync(dir + '/text'), b = fs.readFileSync(dir + '/text');"
                   " new Uint8Array(a)[0] = 0; return txt(b) + ' ' + txt(await fs.readfile(dir + '/text'))"),
