@@ -34,9 +34,12 @@ html::pointi view::screen_pos() {
 
 void view::remember_place() {
     desktop::window* w = native_window();
-    if (!w || !w->is_visible()) return;
+    if (!w) return;
+    // A closed window answers the place it had as it closed, or none.
+    const html::recti c = w->client_rect();
+    if (c.is_empty()) return;
     last_frame = w->frame();
-    frame = w->client_rect();
+    frame = c;
 }
 
 html::pointi view::client_screen_pos() {

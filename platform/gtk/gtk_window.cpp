@@ -159,6 +159,10 @@ public:
     // frame's extents are known.
     std::optional<recti> frame_to_apply;
     bool server_mapped = false; // see placed()
+    // The frame and the client area of a window closed while it showed: the
+    // handlers its view runs as it stops still read its place, and GTK has
+    // taken the window off the screen before it says it is destroyed.
+    std::optional<std::pair<recti, recti>> closed_place;
     // The extents the window manager told for this window, read once a
     // change of them: empty inside while it has told none.
     std::optional<std::optional<recti>> told_insets;
@@ -644,7 +648,8 @@ gtk_window::~gtk_window() {
 }
 
 recti gtk_window::frame() {
-    GdkWindow* g = top ? gtk_widget_get_window(top) : nullptr;
+    if (!top) return closed_place ? closed_place->first : recti();
+    GdkWindow* g = gtk_widget_get_window(top);
     if (!g || !placed()) {
         const recti c = client_rect(), e = expected_insets();
         return recti(c.s.x - e.s.x, c.s.y - e.s.y, c.e.x + e.e.x, c.e.y + e.e.y);
@@ -655,7 +660,7 @@ recti gtk_window::frame() {
 }
 
 recti gtk_window::client_rect() {
-    if (!top) return recti();
+    if (!top) return closed_place ? closed_place->second : recti();
     int x = 0, y = 0, w = 0, h = 0;
     if (!placed()) {
         // Where it was asked to be: north-west gravity puts the frame's
@@ -837,6 +842,7 @@ bool gtk_window::set_icon(const pixel_buffer* image) {
 void gtk_window::close(bool force) {
     if (!top) return;
     if (!force && sink && !sink->on_close_request()) return;
+    if (gtk_widget_get_visible(top)) closed_place.emplace(frame(), client_rect());
     gtk_widget_destroy(top); // "destroy" tells the sink
 }
 

@@ -1494,6 +1494,32 @@ TEST_F(gtk_windows, a_windows_screen_boxes_count_the_frame_before_and_after_it_i
     for (int i = 0; i < 5; ++i) app->turn();
 }
 
+// A window's place stays readable in the unload its closing runs, once GTK
+// has taken the window off the screen: a window that was never moved or
+// sized after it showed read 0,0,800,600 there.
+TEST_F(gtk_windows, a_windows_place_is_read_in_its_unload) {
+    static const char markup[] = "<html><body></body></html>";
+    shown_window keeper; // reads what the closed window's unload saw
+    keeper.app = app;
+    ASSERT_TRUE(keeper.show(markup, "test:keeper", html::recti(50, 50, 250, 150)));
+    ASSERT_TRUE(show(markup, "test:closed"));
+    tool::value r;
+    auto text = [&](osx::view* in, const char* script) {
+        return qjs::eval(in, script, &r) ? std::string(tool::string(r.get(u"")).c_str()) : std::string("(failed)");
+    };
+    static const char boxes[] =
+        "JSON.stringify([Window.this.box('xywh', 'client', 'screen'), Window.this.box('xywh', 'border', 'screen')])";
+    const std::string shown = "[[300,200,400,300],[300,200,400,300]]";
+    EXPECT_TRUE(turn_until([&] { return gdk_window_is_viewable(top) && text(v.get(), boxes) == shown; }))
+        << text(v.get(), boxes);
+    ASSERT_TRUE(qjs::eval(v.get(), (std::string("document.on('unload', () => { Window.share.seen = ") + boxes + "; }); 1").c_str(), &r));
+    close();
+    std::string seen;
+    EXPECT_TRUE(turn_until([&] { return (seen = text(keeper.v.get(), "String(Window.share.seen)")) != "undefined"; }));
+    EXPECT_EQ(seen, shown);
+    keeper.close();
+}
+
 // A size a document asks of its window is the client area's, in a window
 // manager's frame as on a bare server: the frame goes round it. The window
 // was placed as a frame before the manager had framed it, and the frame
