@@ -278,7 +278,9 @@ bool plaintext_ctl::on_timer(view& v, element* el, uint64_t id, unsigned kind) {
     // in a row, so that a busy machine's one late slice does not count.
     slow_slices = ms > 4 * SLICE_MS && slice_units <= FIRST_UNITS / 2 ? slow_slices + 1 : 0;
     if (slow_slices >= 3) {
+        // The rest is made and laid out as one last slice.
         make_waiting_lines();
+        ensure_valid_layout(v, *self);
         return false;
     }
     const double scale = std::clamp(SLICE_MS / std::max(ms, 0.5), 0.5, 2.0);
