@@ -16,6 +16,10 @@ namespace {
 
 constexpr int SCROLL_ANIMATION_START = 11, SCROLL_ANIMATION_END = 12, SCROLL_POS = 13;
 constexpr uint32_t SOURCE_ANIMATOR = 3;
+// The pace of both modes; a position catches up at most this many steps
+// at once (more than any way takes).
+constexpr uint32_t STEP_MS = 16;
+constexpr int32_t MAX_STEPS_DUE = 4096;
 
 bool touch_source(EVENT_SOURCE s) { return s == 2 || s == 3 || s == 5; }
 
@@ -73,6 +77,7 @@ void scroll_animator::set_scroll_speed(view&, element*, gool::geom::size_t<float
 
 uint32_t scroll_animator::start(view& v, element* el, const style*, const style*) {
     target_element = el;
+    last_step_at = started_at;
     pointi p = el->scroll_pos();
     el->state |= element::STATE_SCROLL_ANIMATING;
     v.check_mouse(false);
@@ -85,8 +90,16 @@ uint32_t scroll_animator::start(view& v, element* el, const style*, const style*
 uint32_t scroll_animator::step(view& v, element* el, uint32_t now) {
     if (!el->is_drawable(v)) return 0;
     settle(v, el);
-    uint32_t x = mode_x == SPEED ? step_speed(v, el, now, false) : mode_x == POSITION ? step_position(v, el, now, false) : 0;
-    uint32_t y = mode_y == SPEED ? step_speed(v, el, now, true) : mode_y == POSITION ? step_position(v, el, now, true) : 0;
+    // Position steps keep to the clock: as many 16 ms steps as have passed
+    // since the last one (to the nearest, as the view steps up to half a
+    // step early), so a slow frame covers the way of the steps it missed.
+    const int32_t late = int32_t(now + STEP_MS / 2 - last_step_at);
+    const int due = late <= 0 ? 0 : int(std::min<int32_t>(late / STEP_MS, MAX_STEPS_DUE));
+    const bool positioning = mode_x == POSITION || mode_y == POSITION;
+    const uint32_t stepped_at = last_step_at;
+    uint32_t x = mode_x == SPEED ? step_speed(v, el, now, false) : mode_x == POSITION ? step_position(v, el, due, false) : 0;
+    uint32_t y = mode_y == SPEED ? step_speed(v, el, now, true) : mode_y == POSITION ? step_position(v, el, due, true) : 0;
+    if (positioning) last_step_at = stepped_at + uint32_t(due) * STEP_MS;
     // An axis that came to rest stays idle.
     if (!x) mode_x = IDLE;
     if (!y) mode_y = IDLE;
@@ -126,24 +139,31 @@ uint32_t scroll_animator::step_speed(view& v, element* el, uint32_t now, bool ve
     return advance_scroll(v, el, move) ? 16 : 0;
 }
 
-uint32_t scroll_animator::step_position(view& v, element* el, uint32_t now, bool vertical) {
+uint32_t scroll_animator::step_position(view& v, element* el, int due, bool vertical) {
     const pointi at = el->target_scroll_pos();
-    const int diff = vertical ? target.y - at.y : target.x - at.x;
-    if (diff == 0) return 0;
+    const int from = vertical ? at.y : at.x, to = vertical ? target.y : target.x;
+    if (from == to) return 0;
     const gool::sizei ppi = v.pixels_per_inch();
     const double unit = double(vertical ? ppi.y : ppi.x) * 3.0 / 96.0;
-    const int k = unit > 0 ? int(std::abs(diff) / unit) : std::abs(diff);
     const int extent = vertical ? el->dim().y : el->dim().x;
-    int step = k >= 2 ? k : 1;
-    if (extent < k) step = extent;
-    if (extent < 2) step = 1;
-    if (diff < 0) step = -step;
-    if (vertical) el->scroll_pos_y(v, at.y + step, true);
-    else el->scroll_pos_x(v, at.x + step, true);
+    // Each step covers about a third of the way left (3 CSS px of it a
+    // pixel), at least one pixel and at most the element's extent.
+    int pos = from;
+    for (int n = 0; n < due && pos != to; ++n) {
+        const int diff = to - pos;
+        const int k = unit > 0 ? int(std::abs(diff) / unit) : std::abs(diff);
+        int step = k >= 2 ? k : 1;
+        if (extent < k) step = extent;
+        if (extent < 2) step = 1;
+        pos += diff < 0 ? -step : step;
+    }
+    if (pos == from) return STEP_MS; // no step due yet
+    if (vertical) el->scroll_pos_y(v, pos, true);
+    else el->scroll_pos_x(v, pos, true);
     v.refresh(el, recti());
-    notify_scroll_position(v, el, vertical ? gool::geom::size_t<int>(0, step) : gool::geom::size_t<int>(step, 0));
-    last_step_at = now;
-    return 16;
+    const int moved = pos - from;
+    notify_scroll_position(v, el, vertical ? gool::geom::size_t<int>(0, moved) : gool::geom::size_t<int>(moved, 0));
+    return STEP_MS;
 }
 
 bool scroll_animator::advance_scroll(view& v, element* el, gool::geom::size_t<int> delta) {

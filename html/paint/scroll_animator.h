@@ -52,7 +52,7 @@ public:
 
     gool::geom::point_t<int> target;
     gool::geom::size_t<float> speed;
-    uint32_t last_step_at = 0;
+    uint32_t last_step_at = 0; // position steps: the clock of the steps taken
     bool touch = false;
     float decay = 0.86f;
     tool::weak_handle<element> target_element; // set by start
@@ -63,7 +63,7 @@ private:
     static scroll_animator* of(view& v, element* el);
     void set_speed(float& axis, int32_t& mode, float value, EVENT_SOURCE source);
     uint32_t step_speed(view& v, element* el, uint32_t now, bool vertical);
-    uint32_t step_position(view& v, element* el, uint32_t now, bool vertical);
+    uint32_t step_position(view& v, element* el, int due, bool vertical);
 };
 
 } // namespace html

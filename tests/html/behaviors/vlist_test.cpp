@@ -291,21 +291,38 @@ TEST_F(vlist, the_script_calls_check_their_arguments) {
 }
 
 // A row appended while the list shows its end, then advanced to: the list
-// scrolls it into view, counting the row it has just been given.
+// scrolls it into view, counting the row it has just been given; by smooth
+// scrolling on slow frames (a loaded machine, a debug build) as well, whole
+// in view by the time the scroll takes at full rate.
 TEST_F(vlist, advancing_to_a_row_just_appended_shows_it) {
-    make(1000);
-    w->smooth_scroll = false;
-    ASSERT_TRUE(nav(u"end"));
-    events();
-    const int bottom = y();
-    for (int added = 1; added <= 3; ++added) {
-        source->total = 1000 + added;
-        el->append(item_source::row(999 + added), w.get());
-        element* it = list->advance_to(999 + added);
-        ASSERT_NE(it, nullptr);
-        EXPECT_EQ(it->atts.get(html::ATTR_ID), tool::ustring(tool::string(std::to_string(999 + added).c_str())));
+    // Bound to a pretend window, as animations run only for a shown one.
+    struct bound {
+        html_test::headless_window& w;
+        explicit bound(html_test::headless_window& hw) : w(hw) { w.set_native_handle(&w); }
+        ~bound() { w.set_native_handle(nullptr); }
+    } binding(*w);
+    for (bool smooth : {false, true}) {
+        make(1000);
+        w->smooth_scroll = smooth;
+        ASSERT_TRUE(nav(u"end"));
         events();
-        EXPECT_EQ(y(), bottom + added * ROW) << added;
+        const int bottom = y();
+        for (int added = 1; added <= 3; ++added) {
+            source->total = 1000 + added;
+            el->append(item_source::row(999 + added), w.get());
+            element* it = list->advance_to(999 + added);
+            ASSERT_NE(it, nullptr);
+            EXPECT_EQ(it->atts.get(html::ATTR_ID), tool::ustring(tool::string(std::to_string(999 + added).c_str())));
+            events();
+            for (int frame = 0; smooth && frame < 3; ++frame) { // 150 ms: 10 px take 7 steps of 16 ms
+                w->advance(50);
+                w->on_animation_tick();
+                w->run_idle();
+            }
+            EXPECT_EQ(y(), bottom + added * ROW) << added << " smooth " << smooth;
+            const html::recti row = it->border_box(*w, element::TO_PARENT);
+            EXPECT_LE(row.e.y, y() + 100) << "the new row's bottom is in view";
+        }
     }
 }
 

@@ -131,13 +131,43 @@ TEST_F(scrolling, a_kinetic_step_stays_below_twice_the_width_and_decays) {
 TEST_F(scrolling, a_position_steps_a_third_of_the_way_at_96_ppi) {
     html::scroll_animator::position_y(v, e.get(), 300);
     html::scroll_animator* a = animator();
-    uint32_t now = 1000;
+    uint32_t now = a->started_at;
     while (a->step(v, e.get(), now += 16)) {}
     std::vector<int> p = positions(true);
     ASSERT_GE(p.size(), 6u);
     EXPECT_EQ(std::vector<int>(p.begin(), p.begin() + 4), (std::vector<int>{100, 166, 210, 240}));
     EXPECT_EQ(p.back(), 300);
     EXPECT_EQ(p[p.size() - 1] - p[p.size() - 2], 1) << "the last steps are one pixel";
+}
+
+// Frames slower or faster than the steps: the way covered follows the time
+// passed, so the scroll arrives when it would at 16 ms a frame (to within a
+// frame), and an early frame waits for its step.
+TEST_F(scrolling, a_position_scroll_keeps_to_the_clock_at_any_frame_rate) {
+    const auto arrival = [&](uint32_t frame, std::vector<int>* seen) {
+        e = make(100, 100);
+        html::scroll_animator::position_y(v, e.get(), 300);
+        html::scroll_animator* a = animator();
+        uint32_t now = a->started_at, arrived = 0;
+        while (a->step(v, e.get(), now += frame) && now - a->started_at < 10000)
+            if (!arrived && e->scroll_pos().y == 300) arrived = now;
+        EXPECT_EQ(e->scroll_pos().y, 300) << frame;
+        if (seen) *seen = positions(true);
+        const uint32_t took = arrived - a->started_at;
+        v.remove_animation(e, a);
+        return took;
+    };
+    std::vector<int> at_16, at_48;
+    const uint32_t paced = arrival(16, &at_16);
+    for (uint32_t frame : {8u, 33u, 48u, 100u, 250u}) {
+        const uint32_t took = arrival(frame, frame == 48 ? &at_48 : nullptr);
+        EXPECT_LE(took, paced + frame) << frame;
+        EXPECT_GE(took + 16, paced) << frame;
+    }
+    // A frame of three steps lands where every third step of 16 ms did.
+    ASSERT_GE(at_16.size(), 3u);
+    ASSERT_FALSE(at_48.empty());
+    EXPECT_EQ(at_48[0], at_16[2]);
 }
 
 TEST_F(scrolling, the_bottom_edge_pumps_once_then_clamps_or_overscrolls) {
@@ -170,9 +200,10 @@ TEST_F(scrolling, the_bottom_edge_pumps_once_then_clamps_or_overscrolls) {
 TEST_F(scrolling, the_animation_ends_when_both_axes_rest) {
     html::scroll_animator::position_y(v, e.get(), 2);
     html::scroll_animator* a = animator();
-    EXPECT_EQ(a->step(v, e.get(), 1016), 16u);
-    EXPECT_EQ(a->step(v, e.get(), 1032), 16u);
-    EXPECT_EQ(a->step(v, e.get(), 1048), 0u) << "arrived";
+    const uint32_t t = a->started_at;
+    EXPECT_EQ(a->step(v, e.get(), t + 16), 16u);
+    EXPECT_EQ(a->step(v, e.get(), t + 32), 16u);
+    EXPECT_EQ(a->step(v, e.get(), t + 48), 0u) << "arrived";
     v.remove_animation(e, a);
     ASSERT_FALSE(e->events.empty());
     EXPECT_EQ(e->events.back(), (scroller::seen{12, 2, true, 3})) << "scrollanimationend";
