@@ -44,6 +44,9 @@ public:
     // The window manager's frame around the toplevel (none while unmapped),
     // and that with the menu bar above the drawing area: the decoration.
     recti frame_insets();
+    // frame_insets, or before the window manager has framed the window the
+    // extents its frame will have (expected_insets).
+    recti insets();
     recti with_menu_bar(recti insets);
     // Whether the X server shows the window. GTK counts it mapped from the
     // moment it asks; under a window manager the window stands where it was
@@ -756,7 +759,16 @@ recti gtk_window::with_menu_bar(recti d) {
 // allocation until the toplevel's new size comes back from the server, and
 // a dialog moved just after it was shown at the size of its content took the
 // difference for its frame (asked for 200 x 100, it came out 350 x 228).
-recti gtk_window::decoration() { return top ? with_menu_bar(frame_insets()) : recti(); }
+recti gtk_window::decoration() { return top ? with_menu_bar(insets()) : recti(); }
+
+// A window placed before it is framed is placed by the frame it will get:
+// the window manager puts the frame's corner where the toplevel was asked
+// to go, so a client area placed with no frame counted landed the frame's
+// extents off (a message box centred on its parent showed 1 px right and
+// 20 px lower when it fitted its text before the manager had framed it).
+// Nor is the toplevel measured then: mapped by GTK and not yet by the
+// manager, it read insets of hundreds of pixels, and the box went as far.
+recti gtk_window::insets() { return placed() ? frame_insets() : expected_insets(); }
 
 void gtk_window::set_frame(const recti& r) {
     if (!top) return;
@@ -772,7 +784,7 @@ void gtk_window::set_client(const recti& r) {
     if (!top) return;
     // The insets read once: the window manager may set its extents between
     // two reads, and the client would then miss the size asked for.
-    const recti wm = frame_insets(), d = with_menu_bar(wm);
+    const recti wm = insets(), d = with_menu_bar(wm);
     // The client area is what was asked for, framed or not.
     frame_to_apply.reset();
     place_frame(recti(r.s.x - d.s.x, r.s.y - d.s.y, r.e.x + d.e.x, r.e.y + d.e.y), wm);

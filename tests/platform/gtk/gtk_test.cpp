@@ -1445,22 +1445,40 @@ TEST_F(gtk_windows, a_slow_frame_leaves_the_last_one_on_the_screen_until_it_show
     s.close();
 }
 
+// A window test under the tests' framing window manager, with a plain
+// window shown in its frame to open others from.
+class gtk_framed_windows : public gtk_windows {
+protected:
+    using wm = gtk_test::framing_window_manager;
+    void SetUp() override {
+        gtk_windows::SetUp();
+        if (HasFatalFailure()) return;
+        d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        manager = std::make_unique<wm>(d);
+        ASSERT_TRUE(*manager);
+        ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
+        opener.app = app;
+        ASSERT_TRUE(opener.show("<html><body></body></html>", "test:opener"));
+    }
+    void TearDown() override {
+        opener.close();
+        for (int i = 0; i < 5; ++i) app->turn();
+        manager.reset();
+        gtk_windows::TearDown();
+    }
+
+    Display* d = nullptr;
+    std::unique_ptr<wm> manager;
+    shown_window opener;
+};
+
 // A window's boxes on the screen say where it is from the start: before a
 // window manager has framed it (GTK calls it mapped at once, while the X
 // server still holds it where it was made, unframed), the client lies inside
 // the frame's corner by the extents the manager frames with and the outer
 // box is the frame's. The client area answered the frame's corner (100,100
 // for a client at 101,120), and then 0,0 with a border box of 1 x 1.
-TEST_F(gtk_windows, a_windows_screen_boxes_count_the_frame_before_and_after_it_is_framed) {
-    Display* d = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-    using wm = gtk_test::framing_window_manager;
-    wm manager(d);
-    ASSERT_TRUE(manager);
-    ASSERT_TRUE(turn_until(gtk_test::gdk_sees_a_framing_window_manager));
-    static const char markup[] = "<html><body></body></html>";
-    shown_window opener;
-    opener.app = app;
-    ASSERT_TRUE(opener.show(markup, "test:opener"));
+TEST_F(gtk_framed_windows, a_windows_screen_boxes_count_the_frame_before_and_after_it_is_framed) {
     auto boxes = [&] {
         tool::value r;
         if (!qjs::eval(opener.v.get(), "JSON.stringify([W.box('xywh', 'client', 'screen'), W.box('xywh', 'border', 'screen')])", &r))
@@ -1476,7 +1494,7 @@ TEST_F(gtk_windows, a_windows_screen_boxes_count_the_frame_before_and_after_it_i
         ASSERT_TRUE(wv && wv != opener.v);
         const std::string before = boxes();
         const Window xid = GDK_WINDOW_XID(static_cast<GdkWindow*>(wv->native_window()->native()));
-        ASSERT_TRUE(turn_until([&] { return rect_on_server(d, manager.frame_of(xid)) == html::recti(150, 120, 450, 320); }));
+        ASSERT_TRUE(turn_until([&] { return rect_on_server(d, manager->frame_of(xid)) == html::recti(150, 120, 450, 320); }));
         const html::recti c = rect_on_server(d, xid);
         EXPECT_EQ(c, html::recti(150 + wm::left, 120 + wm::top, 450 - wm::right, 320 - wm::bottom));
         const std::string framed = "[[" + std::to_string(c.s.x) + "," + std::to_string(c.s.y) + "," +
@@ -1490,8 +1508,54 @@ TEST_F(gtk_windows, a_windows_screen_boxes_count_the_frame_before_and_after_it_i
         wv = nullptr;
         for (int i = 0; i < 5; ++i) app->turn();
     }
-    opener.close();
-    for (int i = 0; i < 5; ++i) app->turn();
+}
+
+// A dialog placed before the window manager has framed it lands where it
+// was placed once framed: centred on its owner (alignment -5, as a message
+// box opened after another is) and moved by its client area as it shows (as
+// the box fits its text). The toplevel went where the client was meant to be
+// and the manager put the frame's corner there: the client lay the frame's
+// extents off, 1 px right and 20 px lower under openbox.
+TEST_F(gtk_framed_windows, a_dialog_placed_before_it_is_framed_lands_where_it_was_placed) {
+    // The opener framed tells the process the manager's extents.
+    const Window oid = GDK_WINDOW_XID(opener.top);
+    auto framed = [&](Window w) {
+        const html::recti c = rect_on_server(d, w), f = rect_on_server(d, manager->frame_of(w));
+        return f == html::recti(c.s.x - wm::left, c.s.y - wm::top, c.e.x + wm::right, c.e.y + wm::bottom);
+    };
+    ASSERT_TRUE(turn_until([&] { return gdk_window_is_viewable(opener.top) && framed(oid); }));
+    const html::recti of = rect_on_server(d, manager->frame_of(oid));
+    const int fw = 300 + wm::left + wm::right, fh = 200 + wm::top + wm::bottom;
+    const html::pointi centred(of.s.x + (of.width() - fw) / 2 + wm::left, of.s.y + (of.height() - fh) / 2 + wm::top);
+    const struct {
+        const char* script;
+        html::pointi at; // the client's corner asked for
+    } cases[] = {
+        {"globalThis.D = new Window({html: '<html window-width=300px window-height=200px><body>d</body></html>',"
+         " type: Window.DIALOG_WINDOW, parent: Window.this, alignment: -5}); 1",
+         centred},
+        {"globalThis.D = new Window({html: '<html window-resizable=false><body>d</body></html>',"
+         " type: Window.DIALOG_WINDOW, parent: Window.this}); D.move(420, 330, 300, 200, true); 1",
+         html::pointi(420, 330)},
+    };
+    for (const auto& c : cases) {
+        tool::value r;
+        ASSERT_TRUE(qjs::eval(opener.v.get(), c.script, &r));
+        tool::handle<osx::view> dv(dynamic_cast<osx::view*>(html::view::all.elements().last().get()));
+        ASSERT_TRUE(dv && dv != opener.v);
+        const Window xid = GDK_WINDOW_XID(static_cast<GdkWindow*>(dv->native_window()->native()));
+        html::recti got;
+        // Centring may round either way by a pixel.
+        EXPECT_TRUE(turn_until([&] {
+            got = rect_on_server(d, xid);
+            return framed(xid) && got.size() == html::sizei(300, 200) && std::abs(got.s.x - c.at.x) <= 1 &&
+                   std::abs(got.s.y - c.at.y) <= 1;
+        })) << c.script << "\nthe client " << got.width() << "x" << got.height() << " at " << got.s.x << "," << got.s.y
+            << ", asked at " << c.at.x << "," << c.at.y;
+        qjs::eval(opener.v.get(), "D.close()", &r);
+        dv = nullptr;
+        for (int i = 0; i < 5; ++i) app->turn();
+    }
 }
 
 // A window's place stays readable in the unload its closing runs, once GTK
